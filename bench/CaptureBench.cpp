@@ -2,7 +2,7 @@
 
 #include "Interleaved.h"
 
-#include "FileDescriptor.h"
+#include "decoding/FileDescriptor.h"
 
 #include <QByteArray>
 

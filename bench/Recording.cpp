@@ -1,6 +1,6 @@
 #include "Recording.h"
 
-#include "CaptureSelection.h"
+#include "search/CaptureSelection.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>

@@ -1,8 +1,8 @@
 #include "CaptureFolderCheck.h"
 
-#include "CaptureSelection.h"
-#include "ImageFileCheck.h"
 #include "RecordingWalk.h"
+#include "decoding/ImageFileCheck.h"
+#include "search/CaptureSelection.h"
 
 #include <algorithm>
 #include <cctype>

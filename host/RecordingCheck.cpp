@@ -1,7 +1,7 @@
 #include "RecordingCheck.h"
 
-#include "CaptureSelection.h"
 #include "RecordingWalk.h"
+#include "search/CaptureSelection.h"
 
 #include <map>
 

@@ -1,9 +1,9 @@
 #include "SampleRecording.h"
 
-#include "CaptureSelection.h"
 #include "ExitStatus.h"
 #include "ImageSaving.h"
 #include "StopRequest.h"
+#include "search/CaptureSelection.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

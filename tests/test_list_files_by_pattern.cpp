@@ -1,6 +1,6 @@
-#include "DirectorySearch.h"
-#include "NameOrder.h"
 #include "listFilesByPattern.h"
+#include "search/DirectorySearch.h"
+#include "search/NameOrder.h"
 
 #include "support/NativePath.h"
 #include "support/TempTree.h"

@@ -1,10 +1,10 @@
 #include "Kelvra_FolderFeed.h"
 
-#include "CaptureDrain.h"
-#include "ModuleLock.h"
 #include "ModuleState.h"
 #include "MyThread.h"
 #include "collectSubFolders.h"
+#include "lifetime/CaptureDrain.h"
+#include "lifetime/ModuleLock.h"
 
 #include <QDebug>
 #include <QString>

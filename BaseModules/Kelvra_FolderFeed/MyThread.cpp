@@ -1,13 +1,13 @@
 #include "MyThread.h"
 
-#include "CaptureDrain.h"
-#include "CaptureSelection.h"
-#include "FileBytes.h"
-#include "IdleEventDispatcher.h"
-#include "ImageDecoding.h"
 #include "ModuleState.h"
-#include "NeverDestroyed.h"
-#include "ScopeExit.h"
+#include "decoding/FileBytes.h"
+#include "decoding/ImageDecoding.h"
+#include "lifetime/CaptureDrain.h"
+#include "lifetime/IdleEventDispatcher.h"
+#include "lifetime/NeverDestroyed.h"
+#include "lifetime/ScopeExit.h"
+#include "search/CaptureSelection.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
 #include "collectSubFolders.h"
 
-#include "FileIdentity.h"
-#include "NameOrder.h"
-#include "PathText.h"
+#include "search/FileIdentity.h"
+#include "search/NameOrder.h"
+#include "search/PathText.h"
 
 #include <algorithm>
 #include <climits>

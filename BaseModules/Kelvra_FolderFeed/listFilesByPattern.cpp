@@ -1,8 +1,8 @@
 #include "listFilesByPattern.h"
 
-#include "DirectorySearch.h"
-#include "FileIdentity.h"
-#include "PathText.h"
+#include "search/DirectorySearch.h"
+#include "search/FileIdentity.h"
+#include "search/PathText.h"
 
 #include <optional>
 #include <system_error>

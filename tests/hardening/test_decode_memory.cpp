@@ -3,8 +3,8 @@
 // header layout that the decoder reads, so that no layout slips past the
 // capture's memory limit and no real image is counted as more than it is.
 
-#include "DecodeMemory.h"
-#include "FileBytes.h"
+#include "decoding/DecodeMemory.h"
+#include "decoding/FileBytes.h"
 
 #include "support/TempTree.h"
 

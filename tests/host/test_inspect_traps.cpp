@@ -1,5 +1,5 @@
 #include "Folderfeed.h"
-#include "ImageFileCheck.h"
+#include "decoding/ImageFileCheck.h"
 #include "support/TempTree.h"
 #include "support/TestImages.h"
 

@@ -1,7 +1,7 @@
 #include "ContactSheet.h"
 #include "CsvFile.h"
 #include "Folderfeed.h"
-#include "ImageFileCheck.h"
+#include "decoding/ImageFileCheck.h"
 #include "support/TempTree.h"
 #include "support/TestImages.h"
 

@@ -14,8 +14,8 @@
 // malloc mmap threshold), so the peak shows the largest set of blocks held
 // at once. One file per process, as the peak cannot be reset.
 
-#include "DecodeMemory.h"
-#include "FileBytes.h"
+#include "decoding/DecodeMemory.h"
+#include "decoding/FileBytes.h"
 
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>

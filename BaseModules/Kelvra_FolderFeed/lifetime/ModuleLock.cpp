@@ -1,9 +1,9 @@
 #include "ModuleLock.h"
 
 #include "CaptureDrain.h"
-#include "ImageDecoding.h"
 #include "MyThread.h"
 #include "NeverDestroyed.h"
+#include "decoding/ImageDecoding.h"
 
 #include <atomic>
 
