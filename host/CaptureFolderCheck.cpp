@@ -199,7 +199,7 @@ std::vector<InspectWarning> namesInPath(const std::string& path, const std::stri
 CaptureFolderReport checkCaptureFolder(const std::string& folder, const std::string& root,
                                        const std::string& cameraName) {
     const CameraMode mode = cameraModeFor(cameraName);
-    const CaptureListing listing = listCaptureFolder(folder, mode);
+    const CaptureListing listing = listCaptureFolder(folder, cameraName);
     CaptureFolderReport report;
     report.selected = selectPathsToLoad(cameraName, listing);
     report.selectedBmp = pathsContaining(listing.bmp, cameraName).size();
