@@ -72,9 +72,7 @@ struct LayoutCase {
 
 class ImageLayout : public testing::TestWithParam<LayoutCase> {
 protected:
-    void SetUp() override {
-        cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-    }
+    void SetUp() override { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT); }
     TempTree tree;
 };
 
@@ -233,8 +231,7 @@ TEST(OpenCvWriter, everyTypeComesAsImreadReadsIt) {
         for (int type : {CV_8UC1, CV_8UC3, CV_8UC4, CV_16UC1, CV_16UC3, CV_32FC1}) {
             cv::Mat image(61, 77, type);
             cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(255));
-            const std::string path =
-                tree.path("written_" + std::to_string(type) + extension);
+            const std::string path = tree.path("written_" + std::to_string(type) + extension);
             if (!cv::imwrite(path, image, {cv::IMWRITE_TIFF_COMPRESSION, 1})) {
                 continue; // a type the format does not take
             }

@@ -89,13 +89,14 @@ std::string tiffFile(const TiffLayoutSpec& layout, std::uint32_t seed) {
     const int planes = layout.planesApart ? layout.samples : 1;
     const int pieceSamples = layout.planesApart ? 1 : layout.samples;
     const int pieceWidth = tiled ? layout.tileSize : layout.width;
-    const int pieceRows = tiled ? layout.tileSize
-                                : (layout.rowsPerStrip > 0 ? std::min(layout.rowsPerStrip, layout.height)
-                                                           : layout.height);
+    const int pieceRows =
+        tiled ? layout.tileSize
+              : (layout.rowsPerStrip > 0 ? std::min(layout.rowsPerStrip, layout.height)
+                                         : layout.height);
     const int across = tiled ? (layout.width + layout.tileSize - 1) / layout.tileSize : 1;
     const int down = (layout.height + pieceRows - 1) / pieceRows;
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(pieceWidth) * pieceSamples * static_cast<std::size_t>(layout.bits / 8);
+    const std::size_t rowBytes = static_cast<std::size_t>(pieceWidth) * pieceSamples *
+                                 static_cast<std::size_t>(layout.bits / 8);
     const int offsetSize = layout.bigTiff ? 8 : 4;
 
     Writer out(layout.bigEndian);
@@ -115,7 +116,8 @@ std::string tiffFile(const TiffLayoutSpec& layout, std::uint32_t seed) {
         for (int plane = 0; plane < planes; ++plane) {
             for (int row = 0; row < down; ++row) {
                 for (int column = 0; column < across; ++column) {
-                    const int rows = tiled ? pieceRows : std::min(pieceRows, layout.height - row * pieceRows);
+                    const int rows =
+                        tiled ? pieceRows : std::min(pieceRows, layout.height - row * pieceRows);
                     pieces.push_back(noise(rowBytes * static_cast<std::size_t>(rows), random));
                 }
             }
@@ -186,8 +188,8 @@ std::string tiffFile(const TiffLayoutSpec& layout, std::uint32_t seed) {
             const std::size_t directory = out.bytes.size();
             out.putAt(link, directory, offsetSize);
             const std::size_t entrySize = layout.bigTiff ? 20 : 12;
-            std::size_t values = directory + (layout.bigTiff ? 8 : 2) +
-                                 entrySize * entries.size() + offsetSize;
+            std::size_t values =
+                directory + (layout.bigTiff ? 8 : 2) + entrySize * entries.size() + offsetSize;
             std::string outOfLine;
             out.put(entries.size(), layout.bigTiff ? 8 : 2);
             for (const Entry& entry : entries) {

@@ -34,7 +34,7 @@ struct TiffLayoutSpec {
     int sampleFormat = 0; // 0: no tag; 1 unsigned; 3 floating point
     bool bigEndian = false;
     bool bigTiff = false;
-    int rowsPerStrip = 0; // 0: the whole image in one strip, no tag
+    int rowsPerStrip = 0;        // 0: the whole image in one strip, no tag
     bool stripsReversed = false; // strips stored last first
     bool planesApart = false;
     int tileSize = 0; // square tiles of this size instead of strips
