@@ -109,6 +109,22 @@ TEST_F(HeaderFirst, linkToThePageMapIsRefusedAfterItsFirstBytes) {
     EXPECT_LT(read, 1u << 20) << "bytes read by the capture";
 }
 
+// An uncompressed TIFF whose last strip is declared shorter than its rows:
+// reading the file, the decoder gives no image; decoding it from memory
+// filled the missing rows with the bytes that follow the strip.
+TEST_F(HeaderFirst, stripShortOfItsRowsGivesAnEmptyImage) {
+    TiffLayoutSpec layout;
+    layout.width = 33;
+    layout.height = 7;
+    layout.bits = 16;
+    layout.rowsPerStrip = 3;
+    layout.lastStripShortBy = 10;
+    tree.writeFile("rec/cap/camera2_short.tiff", tiffFile(layout));
+    writeIdentityBmp(tree, "rec/cap/camera2_good.bmp", 6);
+    ASSERT_TRUE(configure("camera2,,1," + tree.path("rec")));
+    EXPECT_EQ(identitiesOf(capture()), (std::vector<int>{6, -1}));
+}
+
 // The project's shared-strip bomb, 32768 x 16384 RGBA of 16 bits (4 GiB),
 // is refused as it is at 141 KB; followed by a 17 MB hole, the file's size
 // once let it through: what counts is where its image data lies, one shared

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#if !defined(WIN32_LEAN_AND_MEAN)
 #define WIN32_LEAN_AND_MEAN
+#endif
+#if !defined(NOMINMAX)
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 namespace {
@@ -90,22 +96,88 @@ bool ImageFile::readAt(std::uint64_t offset, unsigned char* place, std::size_t c
     return true;
 }
 
-// Windows has no scattered read: pieces that follow each other both in the
-// file and in memory are read as one, the rest one by one.
-bool ImageFile::readPieces(std::vector<FilePiece> pieces) {
-    std::size_t first = 0;
-    while (first < pieces.size()) {
-        FilePiece run = pieces[first];
-        std::size_t next = first + 1;
-        while (next < pieces.size() && pieces[next].offset == run.offset + run.count &&
-               pieces[next].place == run.place + run.count) {
-            run.count += pieces[next].count;
-            ++next;
-        }
-        if (!readAt(run.offset, run.place, run.count)) {
+namespace {
+
+// Pieces that follow each other in the file: [first, end).
+using PieceRun = std::pair<std::size_t, std::size_t>;
+
+bool placesFollow(const std::vector<FilePiece>& pieces, PieceRun run) {
+    for (std::size_t i = run.first + 1; i < run.second; ++i) {
+        if (pieces[i].place != pieces[i - 1].place + pieces[i - 1].count) {
             return false;
         }
-        first = next;
+    }
+    return true;
+}
+
+// Rows of one size stored last first: a bottom-up BMP without padding.
+bool placesReversed(const std::vector<FilePiece>& pieces, PieceRun run) {
+    for (std::size_t i = run.first + 1; i < run.second; ++i) {
+        if (pieces[i].count != pieces[run.first].count ||
+            pieces[i].place + pieces[i].count != pieces[i - 1].place) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void reverseRows(unsigned char* first, std::size_t rows, std::size_t rowBytes) {
+    std::vector<unsigned char> spare(rowBytes);
+    for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        unsigned char* a = first + top * rowBytes;
+        unsigned char* b = first + bottom * rowBytes;
+        std::memcpy(spare.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, spare.data(), rowBytes);
+    }
+}
+
+} // namespace
+
+// Windows has no scattered read, and each read through the handle costs far
+// more than copying what it read: under Wine, reading a 2448 x 2048 grey
+// bottom-up BMP row by row took 218 to 339 ms, reading its rows at once and
+// swapping them in place 8 to 19 ms (bench/windows/RowReads.cpp). So pieces
+// that follow each other in the file are read with one read: into place
+// where they follow each other in memory too, or stand in reverse order
+// (and are then swapped in place), and through a passing buffer otherwise
+// (rows with padding).
+bool ImageFile::readPieces(std::vector<FilePiece> pieces) {
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const FilePiece& a, const FilePiece& b) { return a.offset < b.offset; });
+    std::vector<unsigned char> passing;
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        std::size_t end = first + 1;
+        std::size_t total = pieces[first].count;
+        while (end < pieces.size() &&
+               pieces[end].offset == pieces[end - 1].offset + pieces[end - 1].count &&
+               total + pieces[end].count <= maxReadChunk) {
+            total += pieces[end].count;
+            ++end;
+        }
+        const PieceRun run{first, end};
+        const std::uint64_t offset = pieces[first].offset;
+        if (placesFollow(pieces, run)) {
+            if (!readAt(offset, pieces[first].place, total)) {
+                return false;
+            }
+        } else if (placesReversed(pieces, run)) {
+            if (!readAt(offset, pieces[end - 1].place, total)) {
+                return false;
+            }
+            reverseRows(pieces[end - 1].place, end - first, pieces[first].count);
+        } else {
+            passing.resize(total);
+            if (!readAt(offset, passing.data(), total)) {
+                return false;
+            }
+            for (std::size_t i = first; i < end; ++i) {
+                std::memcpy(pieces[i].place, passing.data() + (pieces[i].offset - offset),
+                            pieces[i].count);
+            }
+        }
+        first = end;
     }
     return true;
 }
