@@ -35,6 +35,14 @@ U64 saturatingSum(std::initializer_list<U64> terms) {
     return sum;
 }
 
+// How many pieces of pieceSize it takes to cover size; at least one.
+U64 piecesAcross(U64 size, U64 pieceSize) {
+    if (pieceSize == 0 || size == 0) {
+        return 1;
+    }
+    return size / pieceSize + (size % pieceSize != 0 ? 1 : 0);
+}
+
 U64 bytesForBits(U64 bits) {
     return bits / 8 + (bits % 8 != 0 ? 1 : 0);
 }
@@ -298,6 +306,9 @@ TiffImageType decodedType(U64 bits, U64 samples, std::optional<U64> photometric)
     return {grey ? U64(1) : std::max<U64>(samples, 1), bytes};
 }
 
+// More strips or tiles than an image of the decoder's largest size can have.
+constexpr U64 maxPieces = U64(1) << 24;
+
 // The reader's own small allocations: its directory, the codec's tables.
 constexpr U64 tiffDecoderState = U64(1) << 20;
 
@@ -328,7 +339,7 @@ struct TiffPieces {
 
 // nullopt where the decoder would not find them plainly: a table missing,
 // given twice, or not in the file.
-std::optional<TiffPieces> piecesOf(const TiffDirectory& directory, bool tiled) {
+std::optional<TiffPieces> piecesOf(const TiffDirectory& directory, bool tiled, U64 needed) {
     const std::uint16_t offsetsTag = tiled ? tiffTileOffsets : tiffStripOffsets;
     const std::uint16_t countsTag = tiled ? tiffTileByteCounts : tiffStripByteCounts;
     const TiffEntry* offsets = directory.find(offsetsTag);
@@ -337,8 +348,8 @@ std::optional<TiffPieces> piecesOf(const TiffDirectory& directory, bool tiled) {
         directory.countOf(countsTag) != 1) {
         return std::nullopt;
     }
-    auto offsetValues = directory.integers(*offsets, maxU64);
-    auto countValues = directory.integers(*counts, maxU64);
+    auto offsetValues = directory.integers(*offsets, needed);
+    auto countValues = directory.integers(*counts, needed);
     if (!offsetValues || !countValues) {
         return std::nullopt;
     }
@@ -493,8 +504,19 @@ DecodeMemory tiffMemory(ByteSource& file) {
     memory.workingBytes =
         saturatingSum({readBuffer, unpackBuffer, libraryBuffer, rawBuffer, tiffDecoderState});
 
-    // Where the image data lies. A plane stored apart is one sample wide.
-    const auto pieces = piecesOf(*directory, tiled);
+    // Where the image data lies: as many strips or tiles as the image needs,
+    // the decoder reads no more. A plane stored apart is one sample wide.
+    const U64 across = tiled ? piecesAcross(width, tileWidth) : 1;
+    const U64 down = piecesAcross(height, declaredTileHeight);
+    const U64 neededPieces =
+        saturatingProduct({across, down, separatePlanes ? std::max<U64>(samples, 1) : 1});
+    if (neededPieces > maxPieces) {
+        // No image the decoder takes has that many: its sides are at most a
+        // million pixels.
+        memory.headerRead = false;
+        return memory;
+    }
+    const auto pieces = piecesOf(*directory, tiled, neededPieces);
     const U64 pieceSamples = separatePlanes ? 1 : samples;
     const U64 pieceRows = tiled ? declaredTileHeight : std::min(declaredTileHeight, height);
     const U64 uncompressedPieceBytes = saturatingProduct(

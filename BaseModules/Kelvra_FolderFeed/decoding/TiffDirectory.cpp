@@ -13,6 +13,8 @@ U64 saturatingProduct(U64 a, U64 b) {
                                                              : a * b;
 }
 
+constexpr U64 maxEntries = 4096;
+
 bool isSignedType(U64 type) {
     return type == 6 || type == 8 || type == 9 || type == 17;
 }
@@ -56,9 +58,10 @@ std::optional<TiffDirectory> TiffDirectory::readFirst(ByteSource& source) {
     const std::size_t entrySize = directory.bigTiff_ ? 20 : 12;
     const std::size_t linkSize = directory.bigTiff_ ? 8 : 4;
     const auto count = reader.number(*offset, countSize);
-    // The decoder reads the whole directory, or nothing.
+    // The decoder reads the whole directory, or nothing; and none of more
+    // than 4096 entries.
     const U64 entryBytes = saturatingProduct(count.value_or(0), entrySize);
-    if (!count || !source.has(*offset + countSize, entryBytes)) {
+    if (!count || *count > maxEntries || !source.has(*offset + countSize, entryBytes)) {
         return std::nullopt;
     }
     const unsigned char* table = source.view(*offset + countSize, entryBytes);
