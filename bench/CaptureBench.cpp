@@ -9,8 +9,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#if defined(FOLDERFEED_BENCH_VIDEOIO)
+#include <opencv2/videoio.hpp>
+#endif
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -57,6 +64,47 @@ long minorPageFaults() {
         throwErrno("getrusage");
     }
     return usage.ru_minflt;
+}
+
+// What a user would write instead of the module: the capture folder listed
+// with std::filesystem, the camera's BMP and TIFF files sorted by name, each
+// read with cv::imread.
+void listAndRead(const std::string& folder, const std::string& camera,
+                 std::vector<cv::Mat>& images) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if ((extension == ".bmp" || extension == ".tiff") &&
+            name.find(camera) != std::string::npos && entry.is_regular_file()) {
+            paths.push_back(entry.path());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+        images.push_back(cv::imread(path.string(), cv::IMREAD_UNCHANGED));
+    }
+}
+
+// The same images as expected, in whatever order: the user's loop sorts by
+// name, not by image kind.
+void checkImagesInAnyOrder(std::vector<cv::Mat>& images, std::vector<ExpectedImage> expected,
+                           const RecordingShape& shape, const std::string& who) {
+    const auto identity = [](const cv::Mat& image) {
+        return image.empty() ? -1
+                             : (image.depth() == CV_16U ? int(image.at<std::uint16_t>(0, 0))
+                                                        : int(image.at<std::uint8_t>(0, 0)));
+    };
+    std::sort(images.begin(), images.end(),
+              [&](const cv::Mat& a, const cv::Mat& b) { return identity(a) < identity(b); });
+    std::sort(expected.begin(), expected.end(), [](const ExpectedImage& a, const ExpectedImage& b) {
+        return a.identity < b.identity;
+    });
+    checkImages(images, expected, shape, who);
+}
+
+std::string folderOf(const ExpectedImage& image) {
+    return std::filesystem::path(image.path).parent_path().string();
 }
 
 } // namespace
@@ -126,6 +174,52 @@ void measureCaptures(const CaptureRun& run, std::ostream& out) {
          },
          [&](int) { fileContents.clear(); }},
     };
+    std::vector<cv::Mat> listedImages;
+    contestants.push_back({"listing and imread",
+                           [&](int trial) {
+                               listAndRead(folderOf(captureOf(trial).front()), run.camera,
+                                           listedImages);
+                           },
+                           [&](int trial) {
+                               checkImagesInAnyOrder(listedImages, captureOf(trial), run.shape,
+                                                     "the std::filesystem listing and imread");
+                               listedImages.clear();
+                           }});
+#if defined(FOLDERFEED_BENCH_VIDEOIO)
+    // The capture folders' files in hand-over order, as one numbered image
+    // sequence (links to the files) that cv::VideoCapture plays.
+    const std::string sequence = run.root + "_sequence_" + run.camera;
+    std::filesystem::remove_all(sequence);
+    std::filesystem::create_directories(sequence);
+    int frame = 0;
+    for (const auto& capture : captures) {
+        for (const ExpectedImage& image : capture) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%06d.img", frame++);
+            std::filesystem::create_symlink(image.path, sequence + name);
+        }
+    }
+    cv::VideoCapture video(sequence + "/%06d.img", cv::CAP_IMAGES);
+    if (!video.isOpened()) {
+        throw std::runtime_error("cv::VideoCapture cannot open the image sequence " + sequence);
+    }
+    std::vector<cv::Mat> frames;
+    contestants.push_back({"VideoCapture",
+                           [&](int trial) {
+                               for (std::size_t i = 0; i < captureOf(trial).size(); ++i) {
+                                   cv::Mat image;
+                                   video.read(image);
+                                   frames.push_back(image);
+                               }
+                           },
+                           [&](int trial) {
+                               checkImages(frames, captureOf(trial), run.shape, "cv::VideoCapture");
+                               frames.clear();
+                               if ((trial + 1) % run.shape.folders == 0) {
+                                   video.set(cv::CAP_PROP_POS_FRAMES, 0);
+                               }
+                           }});
+#endif
     if (withBaseline) {
         contestants.push_back({"baseline module",
                                [&](int) {
@@ -167,8 +261,13 @@ void measureCaptures(const CaptureRun& run, std::ostream& out) {
         << "result module_faults " << faults[0] / run.shape.folders << '\n'
         << "result imread_faults " << faults[1] / run.shape.folders << '\n'
         << "result read_faults " << faults[2] / run.shape.folders << '\n';
+    out << "result listing_imread_ms " << median(samples[3]) << '\n';
+#if defined(FOLDERFEED_BENCH_VIDEOIO)
+    out << "result videocapture_ms " << median(samples[4]) << '\n';
+    std::filesystem::remove_all(sequence);
+#endif
     if (withBaseline) {
-        out << "result baseline_ms " << median(samples[3]) << '\n'
-            << "result baseline_faults " << faults[3] / run.shape.folders << '\n';
+        out << "result baseline_ms " << median(samples.back()) << '\n'
+            << "result baseline_faults " << faults.back() / run.shape.folders << '\n';
     }
 }

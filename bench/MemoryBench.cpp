@@ -16,6 +16,12 @@ namespace {
 
 constexpr int fixedMmapThreshold = 128 * 1024;
 
+// Bytes of the heap in use, blocks mapped on their own included.
+std::uint64_t heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 struct CaptureMemory {
     std::uint64_t addedBytes = 0;
     std::uint64_t pixelBytes = 0;
@@ -74,8 +80,13 @@ void measureCaptureMemory(const MemoryRun& run, std::ostream& out) {
     };
 
     // Warm-up: the module takes folder 0, the bare loop reads folder 0 too.
+    // What the module's first capture still holds once its images are gone
+    // (a read buffer, say) is kept for the next capture.
     std::vector<cv::Mat> thrownAway;
+    const std::uint64_t heldBefore = heapBytesInUse();
     moduleCapture(thrownAway);
+    thrownAway.clear();
+    const std::uint64_t heldAfter = heapBytesInUse();
     imreadCapture(0)(thrownAway);
     thrownAway.clear();
 
@@ -85,5 +96,7 @@ void measureCaptureMemory(const MemoryRun& run, std::ostream& out) {
         imreadCapture(2), expectedCapture(run.root, run.camera, 2), run.shape, "cv::imread");
     out << "result module_added_bytes " << viaModule.addedBytes << '\n'
         << "result imread_added_bytes " << viaImread.addedBytes << '\n'
-        << "result pixel_bytes " << viaModule.pixelBytes << '\n';
+        << "result pixel_bytes " << viaModule.pixelBytes << '\n'
+        << "result module_kept_bytes " << (heldAfter > heldBefore ? heldAfter - heldBefore : 0)
+        << '\n';
 }

@@ -33,7 +33,7 @@ ExpectedImage camera1Image(const std::string& root, int folderIndex, int kind) {
 }
 
 ExpectedImage camera2Bmp(const std::string& root, int folderIndex) {
-    return {folderPath(root, folderIndex) + "/camera2_frame.bmp", CV_8UC1,
+    return {folderPath(root, folderIndex) + "/camera2_frame.bmp", CV_8UC3,
             folderIndex * slotsPerFolder + camera2BmpSlot + 1};
 }
 
@@ -43,7 +43,7 @@ ExpectedImage camera2Tiff(const std::string& root, int folderIndex) {
 }
 
 void writeImage(const ExpectedImage& image, const RecordingShape& shape) {
-    const cv::Mat pixels(shape.height, shape.width, image.type, cv::Scalar(image.identity));
+    const cv::Mat pixels(shape.height, shape.width, image.type, cv::Scalar::all(image.identity));
     // Uncompressed TIFF, as cameras record it; the default would be LZW.
     const std::vector<int> options = {cv::IMWRITE_TIFF_COMPRESSION, 1};
     if (!cv::imwrite(image.path, pixels, image.type == CV_16UC1 ? options : std::vector<int>())) {

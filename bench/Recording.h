@@ -5,9 +5,9 @@
 #include <vector>
 
 // A generated recording: capture folders capture_000, capture_001, ... that
-// each hold the six "camera1" kinds as 8-bit BMPs and "camera2" as an 8-bit
-// BMP and a 16-bit TIFF, all of one size. Every pixel of an image holds the
-// image's identity, so a check tells by content which image came where.
+// each hold the six "camera1" kinds as 8-bit grey BMPs and "camera2" as a
+// 24-bit colour BMP and a 16-bit uncompressed TIFF, all of one size. Every pixel of an image holds
+// the image's identity, so a check tells by content which image came where.
 struct RecordingShape {
     int folders = 10;
     int width = 2448;
@@ -16,7 +16,7 @@ struct RecordingShape {
 
 struct ExpectedImage {
     std::string path;
-    int type = 0; // OpenCV type: CV_8UC1 or CV_16UC1
+    int type = 0; // OpenCV type: CV_8UC1, CV_8UC3 or CV_16UC1
     int identity = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "CaptureBench.h"
 #include "ChildProcess.h"
+#include "LargeFolderBench.h"
 #include "MemoryBench.h"
 #include "Recording.h"
 #include "Report.h"
@@ -35,10 +36,13 @@ struct Sizes {
     int walkRepeats;
     int listingFiles;
     int listingRepeats;
+    int largeFolderFiles;
+    int largeFolderRounds;
 };
 
-const Sizes fullSizes = {{10, 2448, 2048}, {10, 640, 480}, 5, 20, {20, 20, 50, 8}, 7, 10000, 21};
-const Sizes quickSizes = {{3, 612, 512}, {2, 64, 48}, 2, 3, {2, 5, 10, 2}, 3, 500, 3};
+const Sizes fullSizes = {
+    {10, 2448, 2048}, {10, 640, 480}, 5, 20, {20, 20, 50, 8}, 7, 10000, 21, 100000, 21};
+const Sizes quickSizes = {{3, 612, 512}, {2, 64, 48}, 2, 3, {2, 5, 10, 2}, 3, 500, 3, 2000, 3};
 
 struct Options {
     bool help = false;
@@ -51,7 +55,7 @@ struct Options {
 
 const char* const usage =
     "usage: folderfeed-bench [--help] [--quick] [--module PATH] [--baseline-module PATH] "
-    "[--work-dir DIR] [--only capture|memory|walk|list]\n";
+    "[--work-dir DIR] [--only capture|memory|walk|list|folder]\n";
 
 Options parseOptions(const std::vector<std::string>& arguments) {
     Options options;
@@ -78,7 +82,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--only") {
             options.only = value();
             if (options.only != "capture" && options.only != "memory" && options.only != "walk" &&
-                options.only != "list") {
+                options.only != "list" && options.only != "folder") {
                 throw std::invalid_argument("unknown section " + options.only + "\n" + usage);
             }
         } else {
@@ -110,6 +114,10 @@ int runChild(const std::vector<std::string>& fields) {
         measureCaptures({fields.at(1), fields.size() > 8 ? fields.at(8) : std::string(),
                          fields.at(2), fields.at(3), shapeFrom(fields, 4), std::stoi(fields.at(7))},
                         std::cout);
+    } else if (fields.at(0) == "--child-large-folder") {
+        measureLargeFolder({fields.at(1), fields.size() > 5 ? fields.at(5) : std::string(),
+                            fields.at(2), std::stoi(fields.at(3)), std::stoi(fields.at(4))},
+                           std::cout);
     } else {
         measureCaptureMemory({fields.at(1), fields.at(2), fields.at(3), shapeFrom(fields, 4)},
                              std::cout);
@@ -163,12 +171,26 @@ void reportCaptures(Report& report, const Options& options, const std::string& r
                              int decimals, std::optional<double> limit = std::nullopt) {
             report.add({key + name, label + text, value, decimals, limit});
         };
+        // What the module must reach on large images: camera1's grey BMPs
+        // take no decoder at all, camera2's colour BMP and 16-bit TIFF little.
+        const bool camera1 = camera == "camera1";
+        const auto target = [large](double limit) {
+            return large ? std::optional<double>(limit) : std::nullopt;
+        };
         add("module_ms", "a module ms/capture", moduleMs, 3);
         add("imread_ms", "b imread ms/capture", imreadMs, 3);
         add("read_ms", "c read bytes ms/capture", readMs, 3);
-        add("module_over_imread", "a/b", moduleMs / imreadMs, 3,
-            large ? std::optional<double>(1.05) : std::nullopt);
+        add("module_over_imread", "a/b", moduleMs / imreadMs, 3, target(camera1 ? 0.6 : 0.8));
+        add("module_over_read", "a/c", moduleMs / readMs, 3, target(camera1 ? 1.5 : 1.3));
         add("imread_over_read", "b/c", imreadMs / readMs, 2);
+        const double listedMs = results.at("listing_imread_ms");
+        add("listing_imread_ms", "d std::filesystem listing + imread ms/capture", listedMs, 3);
+        add("module_over_listing_imread", "a/d", moduleMs / listedMs, 3);
+        if (results.count("videocapture_ms") != 0) {
+            const double videoMs = results.at("videocapture_ms");
+            add("videocapture_ms", "e cv::VideoCapture image sequence ms/capture", videoMs, 3);
+            add("module_over_videocapture", "a/e", moduleMs / videoMs, 3);
+        }
         add("module_mb_per_s", "a MB/s", megabytesPerSecond(bytes, moduleMs), 0);
         add("imread_mb_per_s", "b MB/s", megabytesPerSecond(bytes, imreadMs), 0);
         add("read_mb_per_s", "c MB/s", megabytesPerSecond(bytes, readMs), 0);
@@ -180,8 +202,8 @@ void reportCaptures(Report& report, const Options& options, const std::string& r
         if (results.count("baseline_ms") != 0) {
             const double baselineMs = results.at("baseline_ms");
             add("baseline_ms", "a0 baseline module ms/capture", baselineMs, 3);
-            add("module_over_baseline", "a/a0", moduleMs / baselineMs, 3,
-                large ? std::optional<double>(1.05) : std::nullopt);
+            add("module_over_baseline", "a/a0", moduleMs / baselineMs, 3);
+            add("baseline_fixed_cost_ms", "a0 fixed cost a0-b ms", baselineMs - imreadMs, 3);
             add("baseline_faults", "a0 page faults/capture", results.at("baseline_faults"), 0);
         }
     }
@@ -207,7 +229,12 @@ void reportMemory(Report& report, const Options& options, const std::string& roo
             {key + "module_added_mb", label + "module: peak RSS added MB", viaModule / 1e6, 2, {}});
         report.add(
             {key + "imread_added_mb", label + "imread: peak RSS added MB", viaImread / 1e6, 2, {}});
-        report.add({key + "ratio", label + "module added/pixels", viaModule / pixels, 3, 1.1});
+        report.add({key + "ratio", label + "module added/pixels", viaModule / pixels, 3, 1.01});
+        report.add({key + "kept_mb",
+                    label + "module: kept after the capture MB",
+                    results.at("module_kept_bytes") / 1e6,
+                    2,
+                    {}});
         report.add(
             {key + "imread_ratio", label + "imread added/pixels", viaImread / pixels, 3, {}});
         report.add({key + "module_over_imread",
@@ -251,6 +278,34 @@ void reportListing(Report& report, const fs::path& work, const Sizes& sizes) {
         {"list.module_over_readdir", "module/readdir", times.moduleMs / times.readdirMs, 3, 1.5});
 }
 
+void reportLargeFolder(Report& report, const Options& options, const fs::path& work,
+                       const Sizes& sizes) {
+    const std::string root = (work / "large_folder").string();
+    std::cerr << "writing a capture folder of " << sizes.largeFolderFiles << " files...\n";
+    writeLargeCaptureFolder(root, sizes.largeFolderFiles);
+    std::cerr << "measuring captures of it...\n";
+    std::vector<std::string> arguments = {"--child-large-folder", options.modulePath, root,
+                                          std::to_string(sizes.largeFolderFiles),
+                                          std::to_string(sizes.largeFolderRounds)};
+    if (!options.baselineModulePath.empty()) {
+        arguments.push_back(options.baselineModulePath);
+    }
+    const auto results = parseResults(runCapturingOutput(selfPath(), arguments));
+    const double moduleMs = results.at("module_ms");
+    const double readdirMs = results.at("readdir_ms");
+    report.addSection("capture folder of " + std::to_string(sizes.largeFolderFiles) +
+                      " files, camera2 selects 2, median of " +
+                      std::to_string(sizes.largeFolderRounds));
+    report.add({"folder.module_ms", "module ms/capture", moduleMs, 3, {}});
+    report.add({"folder.readdir_ms", "readdir loop over the folder ms", readdirMs, 3, {}});
+    report.add({"folder.module_over_readdir", "module/readdir", moduleMs / readdirMs, 3, 1.5});
+    if (results.count("baseline_ms") != 0) {
+        const double baselineMs = results.at("baseline_ms");
+        report.add({"folder.baseline_ms", "a0 baseline module ms/capture", baselineMs, 3, {}});
+        report.add({"folder.module_over_baseline", "module/a0", moduleMs / baselineMs, 3, {}});
+    }
+}
+
 int runBenchmark(const Options& options) {
     const Sizes& sizes = options.quick ? quickSizes : fullSizes;
     const TempFolder work(options.workFolder);
@@ -279,6 +334,9 @@ int runBenchmark(const Options& options) {
     }
     if (wanted("list")) {
         reportListing(report, work.path(), sizes);
+    }
+    if (wanted("folder")) {
+        reportLargeFolder(report, options, work.path(), sizes);
     }
     report.print(std::cout);
     return 0;

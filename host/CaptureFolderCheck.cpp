@@ -1,7 +1,7 @@
 #include "CaptureFolderCheck.h"
 
 #include "RecordingWalk.h"
-#include "decoding/ImageFileCheck.h"
+#include "decoding/ImageDecoding.h"
 #include "search/CaptureSelection.h"
 
 #include <algorithm>
@@ -147,9 +147,14 @@ bool holdsOnlyFolders(const std::string& folder) {
 }
 
 // Selected files that the module's own check turns away, without decoding.
+// They are checked as one capture, in hand-over order: files decoded beyond
+// the memory ratio share one floor per capture.
 void checkSelectedFiles(const std::vector<std::string>& selected, CaptureFolderReport& report) {
     std::set<std::string> checked;
+    FileBytes buffer;
+    CaptureDecoding capture(buffer);
     for (const std::string& path : selected) {
+        const ImageFileProblem problem = capture.check(path);
         if (!checked.insert(path).second) {
             continue;
         }
@@ -160,7 +165,6 @@ void checkSelectedFiles(const std::vector<std::string>& selected, CaptureFolderR
                  "selected path is a folder, handed over as an empty image: " + path});
             continue;
         }
-        const ImageFileProblem problem = checkImageFile(path);
         if (problem != ImageFileProblem::None) {
             report.warnings.push_back(
                 {WarningKind::EmptyImage, std::string("handed over as an empty image, ") +
@@ -199,7 +203,7 @@ std::vector<InspectWarning> namesInPath(const std::string& path, const std::stri
 CaptureFolderReport checkCaptureFolder(const std::string& folder, const std::string& root,
                                        const std::string& cameraName) {
     const CameraMode mode = cameraModeFor(cameraName);
-    const CaptureListing listing = listCaptureFolder(folder, mode);
+    const CaptureListing listing = listCaptureFolder(folder, cameraName);
     CaptureFolderReport report;
     report.selected = selectPathsToLoad(cameraName, listing);
     report.selectedBmp = pathsContaining(listing.bmp, cameraName).size();

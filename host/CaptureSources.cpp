@@ -18,8 +18,7 @@ std::string CaptureSources::shortFolderOf(int captureNumber) const {
 }
 
 std::vector<std::string> CaptureSources::pathsOf(int captureNumber) const {
-    return selectPathsToLoad(camera_,
-                             listCaptureFolder(folderOf(captureNumber), cameraModeFor(camera_)));
+    return selectPathsToLoad(camera_, listCaptureFolder(folderOf(captureNumber), camera_));
 }
 
 std::string emptyImageReason(const std::string& path) {

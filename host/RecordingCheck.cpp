@@ -17,7 +17,7 @@ std::vector<InspectWarning> checkRoot(const std::string& root, const std::string
                                       std::size_t captureFolders) {
     std::vector<InspectWarning> warnings = namesInPath(root, cameraName, "the root folder's path");
     const std::size_t inRoot =
-        selectPathsToLoad(cameraName, listCaptureFolder(root, cameraModeFor(cameraName))).size();
+        selectPathsToLoad(cameraName, listCaptureFolder(root, cameraName)).size();
     if (inRoot > 0) {
         const bool one = inRoot == 1;
         warnings.push_back(

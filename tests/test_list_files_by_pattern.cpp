@@ -92,6 +92,38 @@ TEST(ListFilesByPattern, trailingSeparatorStandsDoubled) {
               (Paths{f + "sub_bmp", f + nativePath("sub_bmp/in.bmp")}));
 }
 
+// The capture's one pass over a folder for several suffixes must give what
+// one listing per suffix, filtered by the camera name afterwards, gave:
+// the same paths in the same order, matching sub-folders entered whatever
+// their own names hold.
+TEST(ListFilesBySuffixes, equalsOneListingPerSuffixThenFilteredByPathPart) {
+    TempTree tree;
+    for (const char* file :
+         {"F/camera2_b.bmp", "F/x_camera2.tiff", "F/other.bmp", "F/camera1.tiff", "F/Camera2.bmp",
+          "F/camera2.tif", "F/camera2_notes.txt", "F/a_camera2.BMP", "F/sub_bmp/camera2_in.bmp",
+          "F/sub_bmp/zz.bmp", "F/sub_bmp/deeper_bmp/camera2_deep.bmp", "F/camera2_dir_tiff/y.tiff",
+          "F/sub_tiff/camera2_q.tiff", "F/sub_tiff/r.tiff", "F/camera2_empty_bmp/.keep",
+          "camera2_root/F/z.bmp", "camera2_root/F/w.tiff"}) {
+        tree.writeFile(file);
+    }
+    const std::vector<std::string> suffixes = {"bmp", "tiff"};
+    for (const std::string& folder : {tree.path("F"), tree.path("camera2_root/F")}) {
+        for (const char* part : {"camera2", "", "sub_bmp", "2_", "deep", "nothing"}) {
+            const auto lists = listFilesBySuffixes(folder, suffixes, part);
+            ASSERT_EQ(lists.size(), suffixes.size());
+            for (std::size_t i = 0; i < suffixes.size(); ++i) {
+                Paths expected;
+                for (const std::string& path : list(folder, suffixes[i])) {
+                    if (path.find(part) != std::string::npos) {
+                        expected.push_back(path);
+                    }
+                }
+                EXPECT_EQ(lists[i], expected) << folder << " " << suffixes[i] << " " << part;
+            }
+        }
+    }
+}
+
 TEST(DirectorySearch, reportsDotEntriesAsFolders) {
     TempTree tree;
     tree.makeFolder("real");

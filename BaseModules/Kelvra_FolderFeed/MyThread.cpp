@@ -18,23 +18,16 @@
 
 namespace {
 
-// The files' bytes go through one buffer that outlives the capture: a buffer
-// mapped afresh for every capture costs a page fault per 4 KiB read, about a
-// tenth of reading the file. It is kept only as large as the captures need:
-// after a capture, a buffer far larger than that capture's files is given
-// back. Only one capture runs at a time. The object is never destroyed, as a
-// capture may still be reading while the process exits; its memory is given
-// back when the module is closed.
+// The bytes of files that go through the decoder are read into one buffer
+// that outlives the capture: a buffer mapped afresh for every capture costs a
+// page fault per 4 KiB read, about a tenth of reading the file. The capture
+// decides how much of it to keep (CaptureDecoding::endCapture). Only one
+// capture runs at a time. The object is never destroyed, as a capture may
+// still be reading while the process exits; its memory is given back when
+// the module is closed.
 FileBytes& readBuffer() {
     static NeverDestroyed<FileBytes> buffer;
     return buffer.get();
-}
-
-void keepReadBufferFor(std::size_t largestFile) {
-    FileBytes& buffer = readBuffer();
-    if (buffer.capacity() > 2 * largestFile + (std::size_t(1) << 20)) {
-        FileBytes().swap(buffer);
-    }
 }
 
 void loadCapture(std::string& folder) {
@@ -45,14 +38,12 @@ void loadCapture(std::string& folder) {
         folderIndex = 0;
     }
     folder = subFolders[static_cast<std::size_t>(folderIndex)];
-    const auto paths =
-        selectPathsToLoad(cameraName, listCaptureFolder(folder, cameraModeFor(cameraName)));
-    std::size_t largestFile = 0;
+    const auto paths = selectPathsToLoad(cameraName, listCaptureFolder(folder, cameraName));
+    CaptureDecoding decoding(readBuffer());
     for (const std::string& path : paths) {
-        pendingImages.push_back(decodeImageFile(path, readBuffer()));
-        largestFile = std::max(largestFile, readBuffer().size());
+        pendingImages.push_back(decoding.decode(path).image);
     }
-    keepReadBufferFor(largestFile);
+    decoding.endCapture();
 }
 
 void warnCaptureFailed(const std::string& folder, const char* error) noexcept {

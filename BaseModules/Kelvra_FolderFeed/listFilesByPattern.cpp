@@ -4,6 +4,7 @@
 #include "search/FileIdentity.h"
 #include "search/PathText.h"
 
+#include <algorithm>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -34,19 +35,26 @@ struct OpenSearch {
     DirectorySearch search;
 };
 
-} // namespace
+bool containsSeparator(const std::string& text) {
+    return text.find('/') != std::string::npos || text.find('\\') != std::string::npos;
+}
 
-void listFilesByPattern(std::string folder, std::vector<std::string>& list, std::string suffix) {
-    // A zero byte would cut the folder short: search nothing rather than a
-    // different folder.
-    if (folder.find('\0') != std::string::npos || suffix.find('\0') != std::string::npos) {
-        return;
-    }
+// Entries whose paths cannot contain pathPart are left out of the folder's
+// search before they are copied or sorted: where the folder's own path does
+// not contain it, and it cannot span the separator, the name must.
+std::string namePartFor(const std::string& folder, const std::string& pathPart) {
+    return folder.find(pathPart) != std::string::npos || containsSeparator(pathPart) ? std::string()
+                                                                                     : pathPart;
+}
+
+// The listing of folder for one suffix, depth first, from first: the
+// search of folder itself. Only paths that contain pathPart are appended.
+void appendListing(std::string folder, DirectorySearch first, const std::string& suffix,
+                   const std::string& pathPart, std::vector<std::string>& list) {
     FolderVisits visits;
     std::vector<OpenSearch> stack;
     const std::optional<FileIdentity> folderIdentity = identityOf(folder);
     visits.enter(folderIdentity);
-    DirectorySearch first(folder, suffix);
     stack.push_back(OpenSearch{std::move(folder), folderIdentity, std::move(first)});
     DirectoryEntry entry;
     while (!stack.empty()) {
@@ -64,19 +72,57 @@ void listFilesByPattern(std::string folder, std::vector<std::string>& list, std:
         p += current.folder;
         p += pathSeparator;
         p += entry.name;
+        const bool wanted = pathPart.empty() || p.find(pathPart) != std::string::npos;
         if (!entry.isFolder) {
-            list.push_back(std::move(p));
+            if (wanted) {
+                list.push_back(std::move(p));
+            }
             continue;
         }
-        list.push_back(p);
+        if (wanted) {
+            list.push_back(p);
+        }
         // The listing reports nothing: a folder that links would have it
         // enter too often is listed but not entered, like a link back to
         // one being listed.
         const std::optional<FileIdentity> identity = identityOf(p);
         if (visits.enter(identity) == FolderVisits::Entry::Entered) {
-            DirectorySearch search(p, suffix);
+            DirectorySearch search =
+                std::move(DirectorySearch::forSuffixes(p, {suffix}, namePartFor(p, pathPart))[0]);
             // current is no longer valid once the stack grows.
             stack.push_back(OpenSearch{std::move(p), identity, std::move(search)});
         }
     }
+}
+
+// A zero byte would cut the folder short: search nothing rather than a
+// different folder.
+bool holdsZeroByte(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
+} // namespace
+
+void listFilesByPattern(std::string folder, std::vector<std::string>& list, std::string suffix) {
+    if (holdsZeroByte(folder) || holdsZeroByte(suffix)) {
+        return;
+    }
+    DirectorySearch first(folder, suffix);
+    appendListing(std::move(folder), std::move(first), suffix, std::string(), list);
+}
+
+std::vector<std::vector<std::string>> listFilesBySuffixes(const std::string& folder,
+                                                          const std::vector<std::string>& suffixes,
+                                                          const std::string& pathPart) {
+    std::vector<std::vector<std::string>> lists(suffixes.size());
+    if (holdsZeroByte(folder) || holdsZeroByte(pathPart) ||
+        std::any_of(suffixes.begin(), suffixes.end(), holdsZeroByte)) {
+        return lists;
+    }
+    std::vector<DirectorySearch> firsts =
+        DirectorySearch::forSuffixes(folder, suffixes, namePartFor(folder, pathPart));
+    for (std::size_t i = 0; i < suffixes.size(); ++i) {
+        appendListing(folder, std::move(firsts[i]), suffixes[i], pathPart, lists[i]);
+    }
+    return lists;
 }

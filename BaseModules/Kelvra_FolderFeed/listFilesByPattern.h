@@ -12,3 +12,11 @@
 // already on its own descent path, nor into one it has entered
 // FolderVisits::maxEntries times already, however many links lead there.
 void listFilesByPattern(std::string folder, std::vector<std::string>& list, std::string suffix);
+
+// The listings of folder for each of suffixes, as listFilesByPattern makes
+// them one by one, less the paths that do not contain pathPart: the same
+// paths in the same order, from one pass over the folder. Matching folders
+// are still entered whatever their own paths hold.
+std::vector<std::vector<std::string>> listFilesBySuffixes(const std::string& folder,
+                                                          const std::vector<std::string>& suffixes,
+                                                          const std::string& pathPart);

@@ -20,14 +20,14 @@ cmake -S . -B "${build}" -G Ninja \
     -DFOLDERFEED_SANITIZE=address,undefined \
     -DFOLDERFEED_BUILD_FUZZERS=ON \
     -DFOLDERFEED_BUILD_TESTS=OFF >/dev/null
-cmake --build "${build}" -j2 --target fuzz_param fuzz_capture
+cmake --build "${build}" -j2 --target fuzz_param fuzz_capture fuzz_direct
 
 # The decoders report damaged files on stderr; the fuzzer's own lines are
 # what matters here.
 export OPENCV_LOG_LEVEL=SILENT
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-for target in param capture; do
+for target in param capture direct; do
     run="${build}/runs/${target}"
     rm -rf "${run}"
     mkdir -p "${run}/corpus"

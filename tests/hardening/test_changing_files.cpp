@@ -132,24 +132,36 @@ protected:
         return outcomes;
     }
 
-    cv::Mat writeImage(const std::string& relative, int seed) {
+    // compression 1: uncompressed, read straight into the image; 5 (LZW):
+    // through the decoder.
+    cv::Mat writeImage(const std::string& relative, int seed, int compression) {
         cv::Mat image(512, 1024, CV_16UC1);
         cv::randu(image, cv::Scalar(seed), cv::Scalar(seed + 1000));
         tree.writeFile(relative);
-        // Uncompressed and in a single strip: the decoder reads it in one go.
-        EXPECT_TRUE(cv::imwrite(tree.path(relative), image, {cv::IMWRITE_TIFF_COMPRESSION, 1}));
+        EXPECT_TRUE(
+            cv::imwrite(tree.path(relative), image, {cv::IMWRITE_TIFF_COMPRESSION, compression}));
         return image;
     }
 
     TempTree tree;
 };
 
+// The same changes, to a file whose pixels go straight into the image and to
+// one that goes through the decoder.
+struct Way {
+    const char* name;
+    int tiffCompression;
+    int bmpType; // 8-bit grey goes straight, four channels through the decoder
+};
+
+class ChangingFileEitherWay : public ChangingFile, public testing::WithParamInterface<Way> {};
+
 // A second process copies one version and then another over the file, and
 // cuts it short in between, as fast as it can. Decoders that map the file
 // die of SIGBUS when it shrinks under them.
-TEST_F(ChangingFile, cutShortOrRewrittenWhileCapturedNeverKillsTheHost) {
-    const cv::Mat first = writeImage("versions/first.tiff", 1000);
-    const cv::Mat second = writeImage("versions/second.tiff", 30000);
+TEST_P(ChangingFileEitherWay, cutShortOrRewrittenWhileCapturedNeverKillsTheHost) {
+    const cv::Mat first = writeImage("versions/first.tiff", 1000, GetParam().tiffCompression);
+    const cv::Mat second = writeImage("versions/second.tiff", 30000, GetParam().tiffCompression);
     const std::string target = tree.path("rec/cap/camera2_changing.tiff");
     tree.writeFile("rec/cap/camera2_changing.tiff");
     ASSERT_TRUE(configure("camera2,,1," + tree.path("rec")));
@@ -167,11 +179,13 @@ TEST_F(ChangingFile, cutShortOrRewrittenWhileCapturedNeverKillsTheHost) {
 // selected file a file with the signature that makes the decoder's
 // medical-imaging reader abort the process, and a named pipe, whose opening
 // would block for ever; and then a good image again.
-TEST_F(ChangingFile, nameSwappedToAnotherFormatOrAPipeNeverAbortsOrHangs) {
-    cv::Mat good(64, 64, CV_8UC1);
-    cv::randu(good, cv::Scalar(0), cv::Scalar(256));
+TEST_P(ChangingFileEitherWay, nameSwappedToAnotherFormatOrAPipeNeverAbortsOrHangs) {
+    cv::Mat written(64, 64, GetParam().bmpType);
+    cv::randu(written, cv::Scalar::all(0), cv::Scalar::all(256));
     tree.writeFile("versions/good.bmp");
-    ASSERT_TRUE(cv::imwrite(tree.path("versions/good.bmp"), good));
+    ASSERT_TRUE(cv::imwrite(tree.path("versions/good.bmp"), written));
+    // Four channels are written as 32 bits, which read as three.
+    const cv::Mat good = cv::imread(tree.path("versions/good.bmp"), cv::IMREAD_UNCHANGED);
     tree.writeFile("versions/dicom.bmp", std::string(128, '\0') + "DICM" + std::string(3, '\0'));
     const std::string target = tree.path("rec/cap/camera2_swapped.bmp");
     tree.writeFile("rec/cap/camera2_swapped.bmp");
@@ -193,6 +207,11 @@ TEST_F(ChangingFile, nameSwappedToAnotherFormatOrAPipeNeverAbortsOrHangs) {
     EXPECT_EQ(outcomes.unexpected, "");
     std::printf("%s\n", outcomes.summary().c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChangingFileEitherWay,
+                         testing::Values(Way{"straightIntoTheImage", 1, CV_8UC1},
+                                         Way{"throughTheDecoder", 5, CV_8UC4}),
+                         [](const testing::TestParamInfo<Way>& info) { return info.param.name; });
 
 // /proc/kmsg is a regular file of size 0 whose read waits for the next
 // kernel message: a selected link to it must give an empty image at once.

@@ -22,9 +22,10 @@ namespace {
 using Ids = std::vector<int>;
 constexpr int unreadable = -1;
 
-std::string encoded(const std::string& extension, const cv::Mat& image) {
+std::string encoded(const std::string& extension, const cv::Mat& image,
+                    const std::vector<int>& options = {}) {
     std::vector<uchar> bytes;
-    if (!cv::imencode(extension, image, bytes)) {
+    if (!cv::imencode(extension, image, bytes, options)) {
         throw std::runtime_error("cannot encode " + extension);
     }
     return std::string(bytes.begin(), bytes.end());
@@ -35,6 +36,15 @@ std::string goodBmp() {
 }
 std::string goodTiff() {
     return encoded(".tiff", cv::Mat(64, 64, CV_16UC1, cv::Scalar(9)));
+}
+
+// Layouts whose pixels go straight from the file into the image.
+std::string goodColourBmp() {
+    return encoded(".bmp", cv::Mat(64, 64, CV_8UC3, cv::Scalar::all(9)));
+}
+std::string goodUncompressedTiff() {
+    return encoded(".tiff", cv::Mat(64, 64, CV_16UC1, cv::Scalar(9)),
+                   {cv::IMWRITE_TIFF_COMPRESSION, 1});
 }
 
 std::string firstHalf(const std::string& bytes) {
@@ -73,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"bmpCutInItsHeader", "bmp", [] { return goodBmp().substr(0, 30); }},
         HostileFile{"truncatedTiff", "tiff", [] { return firstHalf(goodTiff()); }},
         HostileFile{"tiffCutInItsHeader", "tiff", [] { return goodTiff().substr(0, 20); }},
+        HostileFile{"colourBmpCutInItsPixels", "bmp", [] { return firstHalf(goodColourBmp()); }},
+        HostileFile{"uncompressedTiffCutInItsPixels", "tiff",
+                    [] { return firstHalf(goodUncompressedTiff()); }},
         HostileFile{"bmpNegativeWidth", "bmp", [] { return bmpHeaderDeclaring(-16, 16); }},
         HostileFile{"bmpZeroSize", "bmp", [] { return bmpHeaderDeclaring(0, 0); }},
         HostileFile{"tiffHugeSize", "tiff", [] { return tiffHeaderDeclaring(100000, 100000); }},

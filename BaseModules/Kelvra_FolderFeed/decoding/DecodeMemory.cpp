@@ -1,10 +1,14 @@
 #include "DecodeMemory.h"
 
+#include "TiffDirectory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,55 +35,73 @@ U64 saturatingSum(std::initializer_list<U64> terms) {
     return sum;
 }
 
+// How many pieces of pieceSize it takes to cover size; at least one.
+U64 piecesAcross(U64 size, U64 pieceSize) {
+    if (pieceSize == 0 || size == 0) {
+        return 1;
+    }
+    return size / pieceSize + (size % pieceSize != 0 ? 1 : 0);
+}
+
 U64 bytesForBits(U64 bits) {
     return bits / 8 + (bits % 8 != 0 ? 1 : 0);
 }
-
-// Bounds-checked reads of little- or big-endian numbers from the file's bytes.
-class Bytes {
-public:
-    Bytes(const unsigned char* data, std::size_t size, bool bigEndian)
-        : data_(data), size_(size), bigEndian_(bigEndian) {}
-
-    bool has(U64 offset, U64 count) const { return offset <= size_ && count <= size_ - offset; }
-
-    std::optional<U64> number(U64 offset, std::size_t count) const {
-        if (!has(offset, count)) {
-            return std::nullopt;
-        }
-        U64 value = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t index = bigEndian_ ? i : count - 1 - i;
-            value = (value << 8) | data_[offset + index];
-        }
-        return value;
-    }
-
-    const unsigned char* at(U64 offset) const { return data_ + offset; }
-    std::size_t size() const { return size_; }
-
-private:
-    const unsigned char* data_;
-    std::size_t size_;
-    bool bigEndian_;
-};
 
 std::int64_t signed32(U64 value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
+// A range [offset, offset + bytes) of the file, cut to the file.
+struct FileRange {
+    U64 offset = 0;
+    U64 bytes = 0;
+};
+
+FileRange within(U64 fileSize, U64 offset, U64 bytes) {
+    if (offset >= fileSize) {
+        return {fileSize, 0};
+    }
+    return {offset, std::min(bytes, fileSize - offset)};
+}
+
+U64 endOf(const FileRange& range) {
+    return range.offset + range.bytes;
+}
+
+// The bytes that ranges cover, each counted once.
+U64 coveredBytes(std::vector<FileRange> ranges) {
+    if (!std::is_sorted(ranges.begin(), ranges.end(), [](const FileRange& a, const FileRange& b) {
+            return a.offset < b.offset;
+        })) {
+        std::sort(ranges.begin(), ranges.end(),
+                  [](const FileRange& a, const FileRange& b) { return a.offset < b.offset; });
+    }
+    U64 covered = 0;
+    U64 reached = 0;
+    for (const FileRange& range : ranges) {
+        const U64 start = std::max(range.offset, reached);
+        if (endOf(range) > start) {
+            covered += endOf(range) - start;
+            reached = endOf(range);
+        }
+    }
+    return covered;
+}
+
 // ---------------------------------------------------------------- BMP
 
-enum BmpCompression : U64 { bmpRgb = 0 };
+enum BmpCompression : U64 { bmpRgb = 0, bmpRle8 = 1, bmpRle4 = 2, bmpBitfields = 3 };
 
 // The decoder reads a palette of up to 256 BGRA entries and decodes to one
 // grey channel when every entry is grey.
-std::optional<bool> paletteIsGrey(const Bytes& file, U64 offset, U64 entries, U64 entrySize) {
-    if (!file.has(offset, entries * entrySize)) {
+std::optional<bool> paletteIsGrey(ByteSource& file, U64 offset, U64 entries, U64 entrySize) {
+    const unsigned char* palette =
+        file.view(offset, static_cast<std::size_t>(saturatingProduct({entries, entrySize})));
+    if (palette == nullptr) {
         return std::nullopt;
     }
     for (U64 i = 0; i < entries; ++i) {
-        const unsigned char* entry = file.at(offset + i * entrySize);
+        const unsigned char* entry = palette + i * entrySize;
         if (entry[0] != entry[1] || entry[1] != entry[2]) {
             return false;
         }
@@ -87,24 +109,38 @@ std::optional<bool> paletteIsGrey(const Bytes& file, U64 offset, U64 entries, U6
     return true;
 }
 
+// The most that run-length encoded data can take and still mean something:
+// two bytes per pixel in the costliest encoding, four for skips of one pixel,
+// and the end of every line. The decoder stops once every row is filled, so
+// a longer stream is never read to its end by a file that decodes.
+U64 runLengthDataLimit(U64 width, U64 height) {
+    return saturatingSum({saturatingProduct({width + 1, height + 1, 4}), 64});
+}
+
 // BITMAPFILEHEADER (14 bytes), then the header size and either the core
 // header (12 bytes, unsigned 16-bit sizes) or one of the info headers (36
 // bytes and more, signed 32-bit sizes; a negative height is a top-down image).
-DecodeMemory bmpMemory(const Bytes& file) {
+DecodeMemory bmpMemory(ByteSource& file) {
+    const NumberReader bytes(file, false);
     DecodeMemory memory;
     memory.format = ImageFormat::Bmp;
-    const auto headerSize = file.number(14, 4);
-    if (!headerSize) {
+    const auto headerSize = bytes.number(14, 4);
+    const auto dataOffset = bytes.number(10, 4);
+    if (!headerSize || !dataOffset) {
         return memory;
     }
     U64 width = 0;
     U64 height = 0;
     U64 bits = 0;
+    U64 compression = bmpRgb;
     U64 channels = 3;
+    // The header, the palette and the colour masks: what the decoder reads
+    // before it goes to the pixels.
+    U64 headerEnd = 14 + std::min<U64>(*headerSize, file.size());
     if (*headerSize == 12) {
-        const auto w = file.number(18, 2);
-        const auto h = file.number(20, 2);
-        const auto b = file.number(24, 2);
+        const auto w = bytes.number(18, 2);
+        const auto h = bytes.number(20, 2);
+        const auto b = bytes.number(24, 2);
         if (!w || !h || !b) {
             return memory;
         }
@@ -114,13 +150,16 @@ DecodeMemory bmpMemory(const Bytes& file) {
         // The decoder makes one grey channel of a core header, whatever
         // its depth.
         channels = 1;
+        if (bits <= 8) {
+            headerEnd = 26 + 3 * (U64(1) << bits);
+        }
     } else if (*headerSize >= 36) {
-        const auto w = file.number(18, 4);
-        const auto h = file.number(22, 4);
-        const auto b = file.number(28, 2);
-        const auto compression = file.number(30, 4);
-        const auto coloursUsed = file.number(46, 4);
-        if (!w || !h || !b || !compression || !coloursUsed) {
+        const auto w = bytes.number(18, 4);
+        const auto h = bytes.number(22, 4);
+        const auto b = bytes.number(28, 2);
+        const auto c = bytes.number(30, 4);
+        const auto coloursUsed = bytes.number(46, 4);
+        if (!w || !h || !b || !c || !coloursUsed) {
             return memory;
         }
         // The decoder refuses a width of zero or less before it allocates.
@@ -128,15 +167,20 @@ DecodeMemory bmpMemory(const Bytes& file) {
         const std::int64_t signedHeight = signed32(*h);
         height = static_cast<U64>(signedHeight < 0 ? -signedHeight : signedHeight);
         bits = *b;
+        compression = *c;
         if (bits <= 8) {
             const U64 entries =
                 *coloursUsed == 0 || *coloursUsed > 256 ? U64(1) << bits : *coloursUsed;
             const auto grey = paletteIsGrey(file, 14 + *headerSize, entries, 4);
             channels = grey.value_or(false) ? 1 : 3;
+            headerEnd = saturatingSum({headerEnd, entries * 4});
         } else if (bits == 32) {
-            channels = *compression == bmpRgb ? 3 : 4;
+            channels = compression == bmpRgb ? 3 : 4;
         } else if (bits != 16 && bits != 24) {
             channels = 4;
+        }
+        if (compression == bmpBitfields) {
+            headerEnd = saturatingSum({headerEnd, 12});
         }
     } else {
         // The decoder reads no other header size.
@@ -147,27 +191,22 @@ DecodeMemory bmpMemory(const Bytes& file) {
     // One row of the file and one of three channels.
     const U64 rowBytes = saturatingProduct({width, std::max<U64>(bits, 1)}) / 8 + 4;
     memory.workingBytes = saturatingSum({rowBytes, saturatingProduct({width, 3}), 64});
+
+    // Rows are padded to four bytes; run-length data is as long as it runs.
+    const U64 pitch = (saturatingSum({saturatingProduct({width, bits}), 7}) / 8 + 3) & ~U64(3);
+    const bool runLength = compression == bmpRle8 || compression == bmpRle4;
+    const U64 pixelBytes =
+        runLength ? runLengthDataLimit(width, height) : saturatingProduct({height, pitch});
+    const FileRange pixels =
+        signed32(*dataOffset) >= 0 ? within(file.size(), *dataOffset, pixelBytes) : FileRange{};
+    memory.dataBytes = pixels.bytes;
+    memory.referencedEnd = std::max(std::min(headerEnd, file.size()), endOf(pixels));
     return memory;
 }
 
 // ---------------------------------------------------------------- TIFF
 
-enum TiffTag : U64 {
-    imageWidth = 256,
-    imageLength = 257,
-    bitsPerSampleTag = 258,
-    compressionTag = 259,
-    photometricTag = 262,
-    samplesPerPixelTag = 277,
-    rowsPerStripTag = 278,
-    planarConfigTag = 284,
-    tileWidthTag = 322,
-    tileLengthTag = 323,
-};
-
 enum TiffValues : U64 {
-    compressionNone = 1,
-    compressionOldJpeg = 6,
     photometricMinIsWhite = 0,
     photometricMinIsBlack = 1,
     photometricRgb = 2,
@@ -177,8 +216,11 @@ enum TiffValues : U64 {
 };
 
 // What the first image file directory says, as far as the decoder's memory
-// depends on it. Absent tags stay empty.
-struct TiffDirectory {
+// depends on it. Absent tags stay empty. Where a tag comes twice, or holds
+// one value per sample, the largest of its first four values counts; an
+// entry that the decoder cannot use (a wrong type, no value) is passed over,
+// as the decoder passes over it.
+struct TiffTags {
     std::optional<U64> width;
     std::optional<U64> height;
     std::optional<U64> bitsPerSample;
@@ -192,25 +234,25 @@ struct TiffDirectory {
 
     std::optional<U64>* field(U64 tag) {
         switch (tag) {
-        case imageWidth:
+        case tiffImageWidth:
             return &width;
-        case imageLength:
+        case tiffImageLength:
             return &height;
-        case bitsPerSampleTag:
+        case tiffBitsPerSample:
             return &bitsPerSample;
-        case compressionTag:
+        case tiffCompression:
             return &compression;
-        case photometricTag:
+        case tiffPhotometric:
             return &photometric;
-        case samplesPerPixelTag:
+        case tiffSamplesPerPixel:
             return &samplesPerPixel;
-        case rowsPerStripTag:
+        case tiffRowsPerStrip:
             return &rowsPerStrip;
-        case planarConfigTag:
+        case tiffPlanarConfig:
             return &planarConfig;
-        case tileWidthTag:
+        case tiffTileWidth:
             return &tileWidth;
-        case tileLengthTag:
+        case tiffTileLength:
             return &tileLength;
         default:
             return nullptr;
@@ -218,113 +260,21 @@ struct TiffDirectory {
     }
 };
 
-class TiffReader {
-public:
-    TiffReader(const Bytes& file, bool bigTiff) : file_(file), bigTiff_(bigTiff) {}
-
-    std::optional<TiffDirectory> firstDirectory() const {
-        const auto directory = bigTiff_ ? file_.number(8, 8) : file_.number(4, 4);
-        if (!directory) {
-            return std::nullopt;
+TiffTags tagsOf(const TiffDirectory& directory) {
+    TiffTags tags;
+    for (const TiffEntry& entry : directory.entries()) {
+        std::optional<U64>* field = tags.field(entry.tag);
+        if (field == nullptr) {
+            continue;
         }
-        const std::size_t countSize = bigTiff_ ? 8 : 2;
-        const U64 entrySize = bigTiff_ ? 20 : 12;
-        const auto entries = file_.number(*directory, countSize);
-        // The decoder reads the whole directory, or nothing.
-        if (!entries ||
-            !file_.has(*directory + countSize, saturatingProduct({*entries, entrySize}))) {
-            return std::nullopt;
+        const auto values = directory.integers(entry, 4);
+        if (values && !values->empty()) {
+            *field =
+                std::max(field->value_or(0), *std::max_element(values->begin(), values->end()));
         }
-        TiffDirectory tags;
-        for (U64 i = 0; i < *entries; ++i) {
-            const U64 entry = *directory + countSize + i * entrySize;
-            std::optional<U64>* field = tags.field(*file_.number(entry, 2));
-            // The decoder passes over an entry it cannot use (a wrong type,
-            // no value) and reads the rest; so does this. Where a tag comes
-            // twice, or holds one value per sample, the largest counts.
-            const std::optional<U64> value = field != nullptr ? largestValue(entry) : std::nullopt;
-            if (value) {
-                *field = std::max(field->value_or(0), *value);
-            }
-        }
-        return tags;
     }
-
-private:
-    // The largest of the entry's first few values, of any integer type that
-    // the decoder accepts for these tags; a negative one counts as zero.
-    std::optional<U64> largestValue(U64 entry) const {
-        const auto type = file_.number(entry + 2, 2);
-        const auto count = file_.number(entry + 4, bigTiff_ ? 8 : 4);
-        if (!type || !count || *count == 0) {
-            return std::nullopt;
-        }
-        std::size_t size = 0;
-        bool isSigned = false;
-        switch (*type) {
-        case 1: // BYTE
-            size = 1;
-            break;
-        case 6: // SBYTE
-            size = 1;
-            isSigned = true;
-            break;
-        case 3: // SHORT
-            size = 2;
-            break;
-        case 8: // SSHORT
-            size = 2;
-            isSigned = true;
-            break;
-        case 4:  // LONG
-        case 13: // IFD
-            size = 4;
-            break;
-        case 9: // SLONG
-            size = 4;
-            isSigned = true;
-            break;
-        case 16: // LONG8
-        case 18: // IFD8
-            size = 8;
-            break;
-        case 17: // SLONG8
-            size = 8;
-            isSigned = true;
-            break;
-        default:
-            return std::nullopt;
-        }
-        const U64 valueField = entry + 4 + (bigTiff_ ? 8 : 4);
-        const std::size_t inlineSize = bigTiff_ ? 8 : 4;
-        U64 where = valueField;
-        if (saturatingProduct({*count, size}) > inlineSize) {
-            const auto offset = file_.number(valueField, inlineSize);
-            if (!offset) {
-                return std::nullopt;
-            }
-            where = *offset;
-        }
-        // Per-sample tags hold one value per sample, at most four that the
-        // decoder reads.
-        const U64 values = std::min<U64>(*count, 4);
-        std::optional<U64> largest;
-        for (U64 i = 0; i < values; ++i) {
-            auto value = file_.number(where + i * size, size);
-            if (!value) {
-                break;
-            }
-            if (isSigned && (*value >> (8 * size - 1)) != 0) {
-                value = 0;
-            }
-            largest = std::max(largest.value_or(0), *value);
-        }
-        return largest;
-    }
-
-    const Bytes& file_;
-    bool bigTiff_;
-};
+    return tags;
+}
 
 // The type that the decoder gives the image, from the bits per sample, the
 // samples per pixel and the colour model.
@@ -356,15 +306,18 @@ TiffImageType decodedType(U64 bits, U64 samples, std::optional<U64> photometric)
     return {grey ? U64(1) : std::max<U64>(samples, 1), bytes};
 }
 
+// More strips or tiles than an image of the decoder's largest size can have.
+constexpr U64 maxPieces = U64(1) << 24;
+
 // The reader's own small allocations: its directory, the codec's tables.
 constexpr U64 tiffDecoderState = U64(1) << 20;
 
 // libtiff splits a single uncompressed strip into strips of about 8 KiB when
 // it opens a file, unless that makes a million strips or more.
-U64 rowsPerStripAsRead(const TiffDirectory& tags, U64 width, U64 height, U64 bits, U64 samples,
+U64 rowsPerStripAsRead(const TiffTags& tags, U64 width, U64 height, U64 bits, U64 samples,
                        U64 rowsPerStrip) {
     const bool singleStrip = rowsPerStrip >= height;
-    if (!singleStrip || tags.compression.value_or(compressionNone) != compressionNone ||
+    if (!singleStrip || tags.compression.value_or(tiffCompressionNone) != tiffCompressionNone ||
         tags.planarConfig.value_or(1) != 1) {
         return rowsPerStrip;
     }
@@ -378,24 +331,123 @@ U64 rowsPerStripAsRead(const TiffDirectory& tags, U64 width, U64 height, U64 bit
     return rows < rowsPerStrip && strips <= 1000000 ? rows : rowsPerStrip;
 }
 
-DecodeMemory tiffMemory(const Bytes& file, bool bigTiff) {
+// The strips or tiles as the directory places them: offsets and byte counts.
+struct TiffPieces {
+    std::vector<U64> offsets;
+    std::vector<U64> byteCounts;
+};
+
+// nullopt where the decoder would not find them plainly: a table missing,
+// given twice, or not in the file.
+std::optional<TiffPieces> piecesOf(const TiffDirectory& directory, bool tiled, U64 needed) {
+    const std::uint16_t offsetsTag = tiled ? tiffTileOffsets : tiffStripOffsets;
+    const std::uint16_t countsTag = tiled ? tiffTileByteCounts : tiffStripByteCounts;
+    const TiffEntry* offsets = directory.find(offsetsTag);
+    const TiffEntry* counts = directory.find(countsTag);
+    if (offsets == nullptr || counts == nullptr || directory.countOf(offsetsTag) != 1 ||
+        directory.countOf(countsTag) != 1) {
+        return std::nullopt;
+    }
+    auto offsetValues = directory.integers(*offsets, needed);
+    auto countValues = directory.integers(*counts, needed);
+    if (!offsetValues || !countValues) {
+        return std::nullopt;
+    }
+    const std::size_t pieces = std::min(offsetValues->size(), countValues->size());
+    offsetValues->resize(pieces);
+    countValues->resize(pieces);
+    return TiffPieces{std::move(*offsetValues), std::move(*countValues)};
+}
+
+// Whether the decoder would find the rows of an uncompressed, striped image
+// in the file as its strips declare them, reading the file by name. The
+// library corrects some byte counts as it opens the file: a single strip
+// whose count is zero, too small or past the file's end is taken to be as
+// long as its rows; where the first two of more than two strips differ in
+// length, every strip is taken to be as long as the image's height divided
+// among the strips; and a count far beyond what its strip can need is cut to
+// ten times that. Each strip must then hold its rows and lie in the file.
+bool stripsHoldTheirRows(const TiffPieces& strips, U64 fileSize, U64 scanline, U64 height,
+                         U64 rowsPerStrip, U64 planes, bool contiguous) {
+    if (height == 0 || rowsPerStrip == 0 || scanline == 0) {
+        return true;
+    }
+    const U64 stripsPerPlane =
+        rowsPerStrip >= height ? 1 : (height + rowsPerStrip - 1) / rowsPerStrip;
+    const U64 stripCount = saturatingProduct({stripsPerPlane, planes});
+    if (strips.offsets.size() < stripCount) {
+        return true; // the decoder refuses the directory itself
+    }
+    std::vector<U64> counts(strips.byteCounts.begin(),
+                            strips.byteCounts.begin() + static_cast<std::ptrdiff_t>(stripCount));
+    const U64 first = strips.offsets.empty() ? 0 : strips.offsets[0];
+    if (stripCount == 1 && first != 0 &&
+        (counts[0] == 0 || (first <= fileSize && counts[0] > fileSize - first) ||
+         counts[0] < saturatingProduct({scanline, height}))) {
+        counts[0] = saturatingProduct({scanline, height});
+    } else if (contiguous && stripCount > 2 && counts[0] != counts[1] && counts[0] != 0 &&
+               counts[1] != 0) {
+        std::fill(counts.begin(), counts.end(), saturatingProduct({scanline, height / stripCount}));
+    }
+    const U64 stripSize = saturatingProduct({scanline, std::min(rowsPerStrip, height)});
+    for (U64 i = 0; i < stripCount; ++i) {
+        U64 count = counts[i];
+        if (count > (U64(1) << 20) && (count - 4096) / 10 > stripSize) {
+            count = saturatingSum({saturatingProduct({stripSize, 10}), 4096});
+        }
+        const U64 firstRow = (i % stripsPerPlane) * std::min(rowsPerStrip, height);
+        const U64 rows = std::min(rowsPerStrip, height - firstRow);
+        const U64 offset = strips.offsets[i];
+        if (count < saturatingProduct({scanline, rows}) || offset > fileSize ||
+            count > fileSize - offset) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the decoder may read of the file beyond the directory: every entry's
+// values that lie outside it, and the strips or tiles.
+U64 referencedEndOf(const TiffDirectory& directory, const std::optional<TiffPieces>& pieces,
+                    U64 uncompressedPieceBytes, bool compressed, U64 fileSize) {
+    U64 end = std::max<U64>(directory.directoryEnd(), directory.bigTiff() ? 16 : 8);
+    for (const TiffEntry& entry : directory.entries()) {
+        if (const auto values = directory.valuesOf(entry)) {
+            end = std::max(end, endOf(within(fileSize, values->offset, values->bytes)));
+        }
+    }
+    if (!pieces) {
+        // The library then estimates the strips from the file's size.
+        return fileSize;
+    }
+    for (std::size_t i = 0; i < pieces->offsets.size(); ++i) {
+        // An uncompressed strip is read as long as its rows, whatever its count.
+        const U64 bytes = compressed ? pieces->byteCounts[i]
+                                     : std::max(pieces->byteCounts[i], uncompressedPieceBytes);
+        end = std::max(end, endOf(within(fileSize, pieces->offsets[i], bytes)));
+    }
+    return std::min(end, fileSize);
+}
+
+DecodeMemory tiffMemory(ByteSource& file) {
     DecodeMemory memory;
     memory.format = ImageFormat::Tiff;
-    const auto tags = TiffReader(file, bigTiff).firstDirectory();
-    if (!tags) {
+    const auto directory = TiffDirectory::readFirst(file);
+    if (!directory) {
         return memory;
     }
+    const TiffTags tags = tagsOf(*directory);
     memory.headerRead = true;
-    const U64 width = tags->width.value_or(0);
-    const U64 height = tags->height.value_or(0);
-    const bool grey = tags->photometric == U64(photometricMinIsWhite) ||
-                      tags->photometric == U64(photometricMinIsBlack);
-    U64 bits = tags->bitsPerSample.value_or(1);
-    if (!tags->bitsPerSample && tags->compression == U64(compressionOldJpeg)) {
+    const U64 width = tags.width.value_or(0);
+    const U64 height = tags.height.value_or(0);
+    const bool grey = tags.photometric == U64(photometricMinIsWhite) ||
+                      tags.photometric == U64(photometricMinIsBlack);
+    U64 bits = tags.bitsPerSample.value_or(1);
+    if (!tags.bitsPerSample && tags.compression == U64(tiffCompressionOldJpeg)) {
         bits = 8;
     }
-    const U64 samples = tags->samplesPerPixel.value_or(grey ? 1 : 3);
-    const TiffImageType type = decodedType(bits, samples, tags->photometric);
+    const U64 samples = tags.samplesPerPixel.value_or(grey ? 1 : 3);
+    const TiffImageType type = decodedType(bits, samples, tags.photometric);
     memory.imageBytes = saturatingProduct({width, height, type.channels, type.bytesPerChannel});
 
     // The decoder reads a strip or a tile at a time into a buffer of its own,
@@ -403,30 +455,31 @@ DecodeMemory tiffMemory(const Bytes& file, bool bigTiff) {
     // (not cut to the image's height), at four 8-bit channels when the image
     // is 8-bit (it reads those as RGBA), at the stored samples otherwise; and
     // a second one where packed samples are unpacked.
-    const bool tiled = tags->tileWidth.has_value() || tags->tileLength.has_value();
-    U64 tileWidth = tiled ? tags->tileWidth.value_or(0) : width;
-    U64 tileHeight = tiled ? tags->tileLength.value_or(0) : tags->rowsPerStrip.value_or(0);
+    const bool tiled = tags.tileWidth.has_value() || tags.tileLength.has_value();
+    U64 tileWidth = tiled ? tags.tileWidth.value_or(0) : width;
+    U64 tileHeight = tiled ? tags.tileLength.value_or(0) : tags.rowsPerStrip.value_or(0);
     if (tileWidth == 0) {
         tileWidth = width;
     }
     if (tileHeight == 0 || (!tiled && tileHeight == std::numeric_limits<std::uint32_t>::max())) {
         tileHeight = height;
     }
+    const U64 declaredTileHeight = tileHeight;
     if (!tiled) {
-        tileHeight = rowsPerStripAsRead(*tags, width, height, bits, samples, tileHeight);
+        tileHeight = rowsPerStripAsRead(tags, width, height, bits, samples, tileHeight);
     }
     const U64 decodedBits = 8 * type.bytesPerChannel;
     U64 readBuffer = 0;
     U64 unpackBuffer = 0;
     U64 libraryBuffer = 0;
+    const bool separatePlanes = tags.planarConfig == U64(planarSeparate);
     if (decodedBits == 8) {
         readBuffer = saturatingProduct({tileHeight, tileWidth, 4});
         // libtiff decodes the strip or tile itself before it converts it to
         // RGBA: all samples of it, one plane after the other when they are
         // stored apart. Its strips are cut to the image's height.
         const U64 libraryRows = tiled ? tileHeight : std::min(tileHeight, height);
-        const U64 planes =
-            tags->planarConfig == U64(planarSeparate) ? std::max<U64>(samples, 4) : samples;
+        const U64 planes = separatePlanes ? std::max<U64>(samples, 4) : samples;
         libraryBuffer = saturatingProduct(
             {libraryRows, bytesForBits(saturatingProduct({tileWidth, planes, bits}))});
     } else {
@@ -444,11 +497,58 @@ DecodeMemory tiffMemory(const Bytes& file, bool bigTiff) {
     const U64 storedRows = tiled ? tileHeight : std::min(tileHeight, height);
     const U64 storedBytes = saturatingProduct(
         {storedRows, bytesForBits(saturatingProduct({tileWidth, samples, bits}))});
-    const U64 rawBuffer = tags->compression.value_or(compressionNone) == compressionNone
-                              ? storedBytes
-                              : std::min<U64>(file.size(), saturatingProduct({storedBytes, 2}));
+    const U64 compression = tags.compression.value_or(tiffCompressionNone);
+    const bool compressed = compression != tiffCompressionNone;
+    const U64 rawBuffer =
+        compressed ? std::min<U64>(file.size(), saturatingProduct({storedBytes, 2})) : storedBytes;
     memory.workingBytes =
         saturatingSum({readBuffer, unpackBuffer, libraryBuffer, rawBuffer, tiffDecoderState});
+
+    // Where the image data lies: as many strips or tiles as the image needs,
+    // the decoder reads no more. A plane stored apart is one sample wide.
+    const U64 across = tiled ? piecesAcross(width, tileWidth) : 1;
+    const U64 down = piecesAcross(height, declaredTileHeight);
+    const U64 neededPieces =
+        saturatingProduct({across, down, separatePlanes ? std::max<U64>(samples, 1) : 1});
+    if (neededPieces > maxPieces) {
+        // No image the decoder takes has that many: its sides are at most a
+        // million pixels.
+        memory.headerRead = false;
+        return memory;
+    }
+    const auto pieces = piecesOf(*directory, tiled, neededPieces);
+    const U64 pieceSamples = separatePlanes ? 1 : samples;
+    const U64 pieceRows = tiled ? declaredTileHeight : std::min(declaredTileHeight, height);
+    const U64 uncompressedPieceBytes = saturatingProduct(
+        {pieceRows, bytesForBits(saturatingProduct({tileWidth, pieceSamples, bits}))});
+    if (compression == tiffCompressionOldJpeg) {
+        // Old-style JPEG data is found through offsets of its own.
+        memory.referencedEnd = file.size();
+        memory.dataBytes = file.size();
+        return memory;
+    }
+    memory.referencedEnd =
+        referencedEndOf(*directory, pieces, uncompressedPieceBytes, compressed, file.size());
+    if (!pieces) {
+        memory.dataBytes = file.size();
+        return memory;
+    }
+    std::vector<FileRange> ranges;
+    ranges.reserve(pieces->offsets.size());
+    for (std::size_t i = 0; i < pieces->offsets.size(); ++i) {
+        const U64 bytes = compressed ? pieces->byteCounts[i]
+                                     : std::max(pieces->byteCounts[i], uncompressedPieceBytes);
+        ranges.push_back(within(file.size(), pieces->offsets[i], bytes));
+    }
+    memory.dataBytes = coveredBytes(std::move(ranges));
+    if (!compressed && !tiled) {
+        const U64 scanline = bytesForBits(saturatingProduct({width, pieceSamples, bits}));
+        const U64 rowsPerStrip =
+            tags.rowsPerStrip.value_or(std::numeric_limits<std::uint32_t>::max());
+        memory.pixelDataMissing =
+            !stripsHoldTheirRows(*pieces, file.size(), scanline, height, rowsPerStrip,
+                                 separatePlanes ? samples : 1, !separatePlanes);
+    }
     return memory;
 }
 
@@ -458,24 +558,35 @@ std::uint64_t DecodeMemory::total() const {
     return saturatingSum({imageBytes, workingBytes});
 }
 
-DecodeMemory estimateDecodeMemory(const unsigned char* data, std::size_t size) {
-    if (size >= 2 && std::memcmp(data, "BM", 2) == 0) {
-        return bmpMemory(Bytes(data, size, false));
+DecodeMemory estimateDecodeMemory(ByteSource& file) {
+    const unsigned char* head = file.view(0, 2);
+    if (head != nullptr && std::memcmp(head, "BM", 2) == 0) {
+        return bmpMemory(file);
     }
-    if (size < 4) {
+    if (!TiffDirectory::signatureOf(file)) {
         return DecodeMemory{};
     }
-    const bool little =
-        std::memcmp(data, "II\x2a\0", 4) == 0 || std::memcmp(data, "II\x2b\0", 4) == 0;
-    const bool big = std::memcmp(data, "MM\0\x2a", 4) == 0 || std::memcmp(data, "MM\0\x2b", 4) == 0;
-    if (!little && !big) {
-        return DecodeMemory{};
-    }
-    const bool bigTiff = data[little ? 2 : 3] == 0x2b;
-    return tiffMemory(Bytes(data, size, big), bigTiff);
+    return tiffMemory(file);
 }
 
-bool isDecodeMemoryAcceptable(std::uint64_t estimate, std::uint64_t fileBytes) {
+DecodeMemory estimateDecodeMemory(const unsigned char* data, std::size_t size) {
+    MemoryBytes bytes(data, size);
+    return estimateDecodeMemory(bytes);
+}
+
+bool isDecodeMemoryAcceptable(std::uint64_t estimate, std::uint64_t dataBytes) {
     return estimate <=
-           std::max(decodeMemoryFloor, saturatingProduct({decodeMemoryPerFileByte, fileBytes}));
+           std::max(decodeMemoryFloor, saturatingProduct({decodeMemoryPerFileByte, dataBytes}));
+}
+
+bool CaptureDecodeMemory::admit(const DecodeMemory& memory) {
+    const U64 estimate = memory.total();
+    if (estimate <= saturatingProduct({decodeMemoryPerFileByte, memory.dataBytes})) {
+        return true;
+    }
+    if (saturatingSum({heldBeyondRatio_, estimate}) > decodeMemoryFloor) {
+        return false;
+    }
+    heldBeyondRatio_ = saturatingSum({heldBeyondRatio_, memory.imageBytes});
+    return true;
 }

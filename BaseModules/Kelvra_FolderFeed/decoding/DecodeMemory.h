@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ByteSource.h"
+
 #include <cstddef>
 #include <cstdint>
 
 // The memory that decoding an image file will take, worked out from the
-// file's bytes before any pixel is decoded. A file of a few bytes can make
+// file's header before any pixel is decoded. A file of a few bytes can make
 // the decoder allocate gigabytes, before it finds out whether the file holds
 // the data, and a decompression bomb does hold it; a capture refuses such a
 // file (an empty image in its place) instead of taking the host's memory.
@@ -15,6 +17,9 @@
 // decoder's own working buffers (the TIFF reader's strip or tile buffers, at
 // the channel count it reads with). Where the decoder's choice depends on
 // more than the header shows, the larger choice is counted.
+//
+// The same reading of the header tells which bytes of the file the image is
+// made from, and how far into the file the decoder may read at all.
 
 enum class ImageFormat { Bmp, Tiff, Other };
 
@@ -27,6 +32,20 @@ struct DecodeMemory {
     std::uint64_t imageBytes = 0;
     // The decoder's buffers while it decodes, beside the image.
     std::uint64_t workingBytes = 0;
+    // The bytes of the file that the image data occupies, each counted once:
+    // the strips or tiles, or the BMP pixel array, where the header places
+    // them, within the file. Holes and padding around them do not count, nor
+    // do strips that all point at the same bytes.
+    std::uint64_t dataBytes = 0;
+    // How much of the file, from its start, the decoder may read: the header,
+    // the first directory and what its entries point to, the palette, the
+    // strips, tiles or pixel array. Never more than the file's size.
+    std::uint64_t referencedEnd = 0;
+    // An uncompressed TIFF whose strips do not hold all the rows they are
+    // declared with, or lie partly past the file's end. Decoding from memory
+    // would fill the missing rows with whatever follows them in the file;
+    // reading the file by name gives no image, as does the capture.
+    bool pixelDataMissing = false;
 
     // Saturates instead of overflowing.
     std::uint64_t total() const;
@@ -34,21 +53,38 @@ struct DecodeMemory {
 
 // The format is told by the first bytes, as the decoder tells it: "BM" for
 // BMP; "II*\0", "MM\0*" (classic) and "II+\0", "MM\0+" (BigTIFF) for TIFF.
+DecodeMemory estimateDecodeMemory(ByteSource& file);
 DecodeMemory estimateDecodeMemory(const unsigned char* data, std::size_t size);
 
 // Decoding may take this much whatever the file's size: 1 GiB, for instance
 // a 16384 x 16384 image of four 8-bit channels.
 constexpr std::uint64_t decodeMemoryFloor = std::uint64_t(1) << 30;
 
-// Beyond the floor, decoding may take this many bytes per byte of the file.
-// Lossless compression of camera images gains little: sensor noise is not
-// compressible. Measured on 19 photographs and camera frames (grey and
-// colour, LZW with and without predictor, Deflate, PackBits) the best ratio
-// was 12.5 and most were below 4; the costliest TIFF layout for the decoder
-// (8-bit grey in a single strip) takes six bytes of memory per decoded
-// byte, so those files need at most 75 bytes per file byte. A decompression
-// bomb needs thousands.
+// Beyond the floor, decoding may take this many bytes per byte of image data
+// in the file. Lossless compression of camera images gains little: sensor
+// noise is not compressible. Measured on 19 photographs and camera frames
+// (grey and colour, LZW with and without predictor, Deflate, PackBits) the
+// best ratio was 12.5 and most were below 4; the costliest TIFF layout for
+// the decoder (8-bit grey in a single strip) takes six bytes of memory per
+// decoded byte, so those files need at most 75 bytes per file byte. A
+// decompression bomb needs thousands.
 constexpr std::uint64_t decodeMemoryPerFileByte = 256;
 
-// Whether decoding may take estimate bytes for a file of fileBytes bytes.
-bool isDecodeMemoryAcceptable(std::uint64_t estimate, std::uint64_t fileBytes);
+// Whether decoding may take estimate bytes for dataBytes bytes of image data
+// in the file, on its own.
+bool isDecodeMemoryAcceptable(std::uint64_t estimate, std::uint64_t dataBytes);
+
+// The decoding memory of one capture's files. A file within the ratio above
+// is decoded whatever else the capture holds: it holds its own data. Files
+// beyond the ratio share one floor per capture, so that a capture of many
+// small bombs, each just under the floor, cannot add up to gigabytes: each
+// such file is decoded only while the images already decoded from such files
+// and its own decoding fit in the floor together.
+class CaptureDecodeMemory {
+public:
+    // Whether the file may be decoded; if so, its image is counted.
+    bool admit(const DecodeMemory& memory);
+
+private:
+    std::uint64_t heldBeyondRatio_ = 0;
+};

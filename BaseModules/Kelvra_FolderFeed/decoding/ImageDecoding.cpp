@@ -1,40 +1,139 @@
 #include "ImageDecoding.h"
 
+#include "DirectLayout.h"
+#include "DirectRead.h"
+#include "FileHeaderBytes.h"
+#include "ImageFile.h"
+
 #include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
 
 namespace {
 
-cv::Mat decodeChecked(const std::string& path, FileBytes& buffer, ImageFileProblem& problem) {
-    problem = readAndCheckImageFile(path, buffer);
-    if (problem != ImageFileProblem::None) {
-        return cv::Mat();
+DecodedImage refused(ImageFileProblem problem) {
+    return {cv::Mat(), problem, false};
+}
+
+ImageFileProblem problemOf(FileReadResult result) {
+    switch (result) {
+    case FileReadResult::Read:
+        return ImageFileProblem::None;
+    case FileReadResult::NotRegularFile:
+        return ImageFileProblem::NotRegularFile;
+    case FileReadResult::TooLarge:
+        return ImageFileProblem::TooLargeToDecode;
+    case FileReadResult::StartRefused:
+        return ImageFileProblem::NotBmpOrTiff;
+    case FileReadResult::Failed:
+        break;
     }
-    // A header over the bytes, not a copy of them.
-    const cv::Mat encoded(1, static_cast<int>(buffer.size()), CV_8UC1, buffer.data());
-    cv::Mat image = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
-    if (image.empty()) {
-        problem = ImageFileProblem::DecoderFailed;
-    }
-    return image;
+    return ImageFileProblem::ReadFailed;
+}
+
+// Files that report no size are read whole; one that does not start as BMP
+// or TIFF (/proc/self/pagemap reads as gigabytes) is not read beyond its
+// first bytes.
+bool startsAsBmpOrTiff(const FileBytes& start) {
+    return estimateDecodeMemory(start.data(), std::min<std::size_t>(start.size(), 16)).format !=
+           ImageFormat::Other;
 }
 
 } // namespace
 
-cv::Mat decodeImageFile(const std::string& path, FileBytes& buffer,
-                        ImageFileProblem* problem) noexcept {
-    ImageFileProblem found = ImageFileProblem::None;
-    cv::Mat image;
+DecodedImage CaptureDecoding::decode(const std::string& path) noexcept {
     // The decoder throws for some damaged headers, and any step may run out
     // of memory: all of it counts as a file that cannot be decoded.
     try {
-        image = decodeChecked(path, buffer, found);
+        return load(path, true);
     } catch (...) {
-        found = ImageFileProblem::DecoderFailed;
+        return refused(ImageFileProblem::DecoderFailed);
     }
-    if (problem != nullptr) {
-        *problem = found;
+}
+
+ImageFileProblem CaptureDecoding::check(const std::string& path) noexcept {
+    try {
+        return load(path, false).problem;
+    } catch (...) {
+        return ImageFileProblem::ReadFailed;
     }
-    return image;
+}
+
+void CaptureDecoding::endCapture() noexcept {
+    if (buffer_.capacity() > 2 * largestBufferUse_ + (std::size_t(1) << 20) ||
+        largestBufferUse_ == 0) {
+        FileBytes().swap(buffer_);
+    }
+}
+
+DecodedImage CaptureDecoding::load(const std::string& path, bool decodeIt) {
+    ImageFile file;
+    switch (file.open(path)) {
+    case ImageFile::Opened::Yes:
+        break;
+    case ImageFile::Opened::NotRegularFile:
+        return refused(ImageFileProblem::NotRegularFile);
+    case ImageFile::Opened::Failed:
+        return refused(ImageFileProblem::ReadFailed);
+    }
+    if (file.size() == 0) {
+        // Empty, or a kernel file that reports no size: only reading it
+        // whole tells what it holds.
+        return loadThroughDecoder(file, 0, decodeIt);
+    }
+    FileHeaderBytes header(file);
+    const DecodeMemory memory = estimateDecodeMemory(header);
+    const std::optional<DirectLayout> layout =
+        headerProblem(memory) == ImageFileProblem::None ? directLayoutOf(header) : std::nullopt;
+    if (header.readFailed()) {
+        return refused(ImageFileProblem::ReadFailed);
+    }
+    if (headerProblem(memory) != ImageFileProblem::None) {
+        return refused(headerProblem(memory));
+    }
+    if (!layout) {
+        return loadThroughDecoder(file, memory.referencedEnd, decodeIt);
+    }
+    if (!memory_.admit(memory)) {
+        return refused(ImageFileProblem::TooLargeToDecode);
+    }
+    if (!decodeIt) {
+        return {cv::Mat(), ImageFileProblem::None, true};
+    }
+    cv::Mat image = readDirect(*layout, file);
+    if (image.empty()) {
+        return refused(ImageFileProblem::ReadFailed);
+    }
+    return {image, ImageFileProblem::None, true};
+}
+
+// The decoder gets the file's first end bytes: everything that the header
+// references, nothing past it. A hole after a small image is never read.
+DecodedImage CaptureDecoding::loadThroughDecoder(ImageFile& file, std::uint64_t end,
+                                                 bool decodeIt) {
+    const FileReadResult read = readFileStart(file, end, buffer_, startsAsBmpOrTiff);
+    largestBufferUse_ = std::max(largestBufferUse_, buffer_.size());
+    if (read != FileReadResult::Read) {
+        return refused(problemOf(read));
+    }
+    // The bytes in memory are what is decoded, so they are what is checked.
+    const DecodeMemory memory = estimateDecodeMemory(buffer_.data(), buffer_.size());
+    if (headerProblem(memory) != ImageFileProblem::None) {
+        return refused(headerProblem(memory));
+    }
+    if (!memory_.admit(memory)) {
+        return refused(ImageFileProblem::TooLargeToDecode);
+    }
+    if (!decodeIt) {
+        return {cv::Mat(), ImageFileProblem::None, false};
+    }
+    // A header over the bytes, not a copy of them.
+    const cv::Mat encoded(1, static_cast<int>(buffer_.size()), CV_8UC1, buffer_.data());
+    cv::Mat image = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
+    if (image.empty()) {
+        return refused(ImageFileProblem::DecoderFailed);
+    }
+    return {image, ImageFileProblem::None, false};
 }
 
 void prepareDecoders() noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DecodeMemory.h"
 #include "FileBytes.h"
 #include "ImageFileCheck.h"
 
@@ -7,15 +8,55 @@
 
 #include <string>
 
+class ImageFile;
+
 // One selected file of a capture, as the host gets it: the image with the
 // depth and channels stored in the file, or an empty image where the file
 // cannot be decoded (a capture always hands over one image per selected
-// path). The file is read once into buffer, checked there and decoded from
-// there, so that what is checked is what is decoded and no decoder reads the
-// file behind the check's back. problem, where given, says why an image is
-// empty. Throws nothing.
-cv::Mat decodeImageFile(const std::string& path, FileBytes& buffer,
-                        ImageFileProblem* problem = nullptr) noexcept;
+// path), and why.
+struct DecodedImage {
+    cv::Mat image;
+    ImageFileProblem problem = ImageFileProblem::None;
+    // Read straight from the file into the image (DirectLayout.h), not
+    // through the decoder.
+    bool direct = false;
+};
+
+// The reading and decoding of one capture's files. Each file is opened once
+// and its header read first, a few kilobytes. Then either its pixel bytes go
+// straight into the image's rows (the layouts that cameras write,
+// DirectLayout.h), or the part of the file that the header references, and
+// nothing past it, is read into memory, checked there and decoded from there
+// (cv::imdecode, IMREAD_UNCHANGED), so that what is checked is what is
+// decoded and no decoder reads the file behind the check's back. Files
+// decoded beyond the memory ratio share one floor for the whole capture
+// (CaptureDecodeMemory).
+class CaptureDecoding {
+public:
+    // readBuffer is the buffer that captures keep from one to the next.
+    explicit CaptureDecoding(FileBytes& readBuffer) noexcept : buffer_(readBuffer) {}
+
+    // Throws nothing.
+    DecodedImage decode(const std::string& path) noexcept;
+
+    // What decode would hand over, without decoding: None where the file
+    // would be decoded. It counts against the capture's memory as decode
+    // does.
+    ImageFileProblem check(const std::string& path) noexcept;
+
+    // After the capture's last file: the read buffer is kept for the next
+    // capture as large as this one needed it, and given back when no file
+    // needed it at all or it is far larger than needed.
+    void endCapture() noexcept;
+
+private:
+    DecodedImage load(const std::string& path, bool decodeIt);
+    DecodedImage loadThroughDecoder(ImageFile& file, std::uint64_t end, bool decodeIt);
+
+    FileBytes& buffer_;
+    CaptureDecodeMemory memory_;
+    std::size_t largestBufferUse_ = 0;
+};
 
 // Decodes a tiny BMP and TIFF once, so that the decoders' own state, which
 // they set up on first use, exists. What is made later is destroyed earlier

@@ -1,6 +1,7 @@
 #include "ImageFileCheck.h"
 
 #include "DecodeMemory.h"
+#include "ImageDecoding.h"
 
 const char* describeProblem(ImageFileProblem problem) {
     switch (problem) {
@@ -14,6 +15,8 @@ const char* describeProblem(ImageFileProblem problem) {
         return "not BMP or TIFF content";
     case ImageFileProblem::DamagedHeader:
         return "damaged or truncated header";
+    case ImageFileProblem::PixelDataMissing:
+        return "pixel data missing from the file";
     case ImageFileProblem::TooLargeToDecode:
         return "too large to decode safely";
     case ImageFileProblem::DecoderFailed:
@@ -22,34 +25,21 @@ const char* describeProblem(ImageFileProblem problem) {
     return "unknown";
 }
 
-ImageFileProblem checkImageBytes(const FileBytes& bytes) {
-    const DecodeMemory memory = estimateDecodeMemory(bytes.data(), bytes.size());
+ImageFileProblem headerProblem(const DecodeMemory& memory) {
     if (memory.format == ImageFormat::Other) {
         return ImageFileProblem::NotBmpOrTiff;
     }
     if (!memory.headerRead) {
         return ImageFileProblem::DamagedHeader;
     }
-    return isDecodeMemoryAcceptable(memory.total(), bytes.size())
-               ? ImageFileProblem::None
-               : ImageFileProblem::TooLargeToDecode;
-}
-
-ImageFileProblem readAndCheckImageFile(const std::string& path, FileBytes& bytes) {
-    switch (readRegularFile(path, bytes)) {
-    case FileReadResult::Read:
-        return checkImageBytes(bytes);
-    case FileReadResult::NotRegularFile:
-        return ImageFileProblem::NotRegularFile;
-    case FileReadResult::Failed:
-        return ImageFileProblem::ReadFailed;
-    case FileReadResult::TooLarge:
-        return ImageFileProblem::TooLargeToDecode;
+    if (memory.pixelDataMissing) {
+        return ImageFileProblem::PixelDataMissing;
     }
-    return ImageFileProblem::ReadFailed;
+    return ImageFileProblem::None;
 }
 
 ImageFileProblem checkImageFile(const std::string& path) {
-    FileBytes bytes;
-    return readAndCheckImageFile(path, bytes);
+    FileBytes buffer;
+    CaptureDecoding capture(buffer);
+    return capture.check(path);
 }

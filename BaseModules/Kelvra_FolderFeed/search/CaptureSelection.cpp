@@ -3,6 +3,7 @@
 #include "listFilesByPattern.h"
 
 #include <algorithm>
+#include <utility>
 
 const std::array<const char*, 6> imageKindKeys = {
     "SprfSpecularReflectionImage",
@@ -62,14 +63,18 @@ CameraMode cameraModeFor(const std::string& cameraName) {
     return CameraMode::Unknown;
 }
 
-CaptureListing listCaptureFolder(const std::string& folder, CameraMode mode) {
+CaptureListing listCaptureFolder(const std::string& folder, const std::string& cameraName) {
     CaptureListing listing;
+    const CameraMode mode = cameraModeFor(cameraName);
     if (mode == CameraMode::Unknown) {
         return listing;
     }
-    listFilesByPattern(folder, listing.bmp, "bmp");
+    std::vector<std::vector<std::string>> lists =
+        mode == CameraMode::Camera2 ? listFilesBySuffixes(folder, {"bmp", "tiff"}, cameraName)
+                                    : listFilesBySuffixes(folder, {"bmp"}, cameraName);
+    listing.bmp = std::move(lists[0]);
     if (mode == CameraMode::Camera2) {
-        listFilesByPattern(folder, listing.tiff, "tiff");
+        listing.tiff = std::move(lists[1]);
     }
     return listing;
 }

@@ -24,8 +24,11 @@ struct CaptureListing {
     std::vector<std::string> tiff;
 };
 
-// Lists folder with the suffixes that mode reads; nothing for Unknown.
-CaptureListing listCaptureFolder(const std::string& folder, CameraMode mode);
+// Lists folder with the suffixes that cameraName's mode reads (nothing for an
+// unknown name), in one pass over the folder, and keeps only the paths that
+// contain cameraName: what listing each suffix on its own and then picking
+// the camera's paths gives, in the same order.
+CaptureListing listCaptureFolder(const std::string& folder, const std::string& cameraName);
 
 // The paths that contain text anywhere (folder part included, letter case
 // significant), in their order: how a camera name and an image-kind key pick

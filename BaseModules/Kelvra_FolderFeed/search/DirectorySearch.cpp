@@ -91,6 +91,31 @@ void sortInNameOrder(std::vector<DirectoryEntry>& entries) {
     entries.swap(sorted);
 }
 
+DirectorySearch::DirectorySearch(const std::string& folder, const std::string& suffix) {
+    std::vector<std::vector<DirectoryEntry>> matches(1);
+    enumerateFolder(folder, {suffix}, std::string(), matches);
+    matches_.swap(matches[0]);
+    sortInNameOrder(matches_);
+}
+
+DirectorySearch::DirectorySearch(std::vector<DirectoryEntry> matches)
+    : matches_(std::move(matches)) {
+    sortInNameOrder(matches_);
+}
+
+std::vector<DirectorySearch> DirectorySearch::forSuffixes(const std::string& folder,
+                                                          const std::vector<std::string>& suffixes,
+                                                          const std::string& fileNamePart) {
+    std::vector<std::vector<DirectoryEntry>> matches(suffixes.size());
+    enumerateFolder(folder, suffixes, fileNamePart, matches);
+    std::vector<DirectorySearch> searches;
+    searches.reserve(suffixes.size());
+    for (std::vector<DirectoryEntry>& entries : matches) {
+        searches.push_back(DirectorySearch(std::move(entries)));
+    }
+    return searches;
+}
+
 DirectorySearch::~DirectorySearch() = default;
 DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept = default;
 DirectorySearch& DirectorySearch::operator=(DirectorySearch&& other) noexcept = default;

@@ -24,6 +24,15 @@ public:
     DirectorySearch(const std::string& folder, const std::string& suffix);
     ~DirectorySearch();
 
+    // One search per suffix, from a single pass over the folder: what each
+    // search of its own would yield, less the entries that are not folders
+    // and whose names do not contain fileNamePart (empty: none left out).
+    // A capture folder of a hundred thousand images of which two are
+    // selected is read once and sorts two names.
+    static std::vector<DirectorySearch> forSuffixes(const std::string& folder,
+                                                    const std::vector<std::string>& suffixes,
+                                                    const std::string& fileNamePart);
+
     DirectorySearch(DirectorySearch&& other) noexcept;
     DirectorySearch& operator=(DirectorySearch&& other) noexcept;
     DirectorySearch(const DirectorySearch&) = delete;
@@ -33,6 +42,8 @@ public:
     bool next(DirectoryEntry& entry);
 
 private:
+    explicit DirectorySearch(std::vector<DirectoryEntry> matches);
+
     // The whole folder is read, filtered and sorted when the search starts,
     // on every platform: entries come in name order even where the file
     // system does not sort (FAT, exFAT, network drives, Linux), and no folder
@@ -41,6 +52,14 @@ private:
     std::vector<DirectoryEntry> matches_;
     std::size_t position_ = 0;
 };
+
+// The platform's part: the entries of folder whose names end in one of
+// suffixes, into matches[i] for suffixes[i], in the order that the platform
+// yields them; entries that are not folders only when their names contain
+// fileNamePart. Nothing for a folder that cannot be read.
+void enumerateFolder(const std::string& folder, const std::vector<std::string>& suffixes,
+                     const std::string& fileNamePart,
+                     std::vector<std::vector<DirectoryEntry>>& matches);
 
 // For the platform back ends, which only enumerate: whether a name ends in the
 // suffix with ASCII letter case ignored, as the Windows search matches a

@@ -35,20 +35,33 @@ bool isFolderEntry(int folderFd, const dirent& entry) {
 
 } // namespace
 
-DirectorySearch::DirectorySearch(const std::string& folder, const std::string& suffix) {
+void enumerateFolder(const std::string& folder, const std::vector<std::string>& suffixes,
+                     const std::string& fileNamePart,
+                     std::vector<std::vector<DirectoryEntry>>& matches) {
     const std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
     if (!dir) {
         return;
     }
     const int folderFd = dirfd(dir.get());
     while (const dirent* entry = readdir(dir.get())) {
-        std::string name = entry->d_name;
-        if (!nameEndsWith(name, suffix)) {
+        // Most entries of a large folder are left out: nothing is copied or
+        // queried before the name is known to match.
+        const std::string_view name = entry->d_name;
+        std::size_t which = 0;
+        while (which < suffixes.size() && !nameEndsWith(name, suffixes[which])) {
+            ++which;
+        }
+        if (which == suffixes.size()) {
             continue;
         }
         const bool isDotEntry = name == "." || name == "..";
+        const bool namePasses = fileNamePart.empty() || name.find(fileNamePart) != name.npos;
+        if (!namePasses && !isDotEntry && entry->d_type == DT_REG) {
+            continue;
+        }
         const bool isFolder = isDotEntry || isFolderEntry(folderFd, *entry);
-        matches_.push_back(DirectoryEntry{std::move(name), isFolder});
+        if (namePasses || isFolder) {
+            matches[which].push_back(DirectoryEntry{std::string(name), isFolder});
+        }
     }
-    sortInNameOrder(matches_);
 }

@@ -27,15 +27,21 @@ private:
 
 } // namespace
 
-DirectorySearch::DirectorySearch(const std::string& folder, const std::string& suffix) {
+void enumerateFolder(const std::string& folder, const std::vector<std::string>& suffixes,
+                     const std::string& fileNamePart,
+                     std::vector<std::vector<DirectoryEntry>>& matches) {
     // An empty text names no folder: the pattern "\*suffix" would search the
     // root of the current drive instead.
-    if (folder.empty()) {
+    if (folder.empty() || suffixes.empty()) {
         return;
     }
+    // One suffix is searched for by the runtime itself; several in one pass
+    // over every entry.
     std::string pattern = folder;
     pattern += "\\*";
-    pattern += suffix;
+    if (suffixes.size() == 1) {
+        pattern += suffixes[0];
+    }
     _finddata64i32_t record{};
     const FindHandle search(_findfirst64i32(pattern.c_str(), &record));
     if (!search.valid()) {
@@ -45,9 +51,15 @@ DirectorySearch::DirectorySearch(const std::string& folder, const std::string& s
         // The search matches its pattern against an entry's 8.3 short name as
         // well as its long one, so "*bmp" also finds photo.bmpx (short name
         // PHOTO~1.BMP): only long names that really end in the suffix count.
-        if (nameEndsWith(record.name, suffix)) {
-            matches_.push_back(DirectoryEntry{record.name, (record.attrib & _A_SUBDIR) != 0});
+        const std::string_view name = record.name;
+        std::size_t which = 0;
+        while (which < suffixes.size() && !nameEndsWith(name, suffixes[which])) {
+            ++which;
+        }
+        const bool isFolder = (record.attrib & _A_SUBDIR) != 0;
+        const bool namePasses = fileNamePart.empty() || name.find(fileNamePart) != name.npos;
+        if (which < suffixes.size() && (namePasses || isFolder)) {
+            matches[which].push_back(DirectoryEntry{record.name, isFolder});
         }
     } while (_findnext64i32(search.get(), &record) == 0);
-    sortInNameOrder(matches_);
 }

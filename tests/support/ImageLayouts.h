@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Image files in the layouts that cameras and their software write, and in
+// the ones next to them that a decoder must read differently, built byte by
+// byte so that every field is what the test says. Pixels are noise from a
+// fixed seed, so equal files decode to equal images and a misplaced row or
+// sample shows.
+
+struct BmpLayout {
+    int width = 4;
+    int height = 3;
+    bool topDown = false;
+    int bits = 24; // 4, 8, 24 or 32
+    // Palettes (bits 4 and 8): every index its own grey level, grey levels in
+    // another order, or colours.
+    enum class Palette { GreyIdentity, GreyReversed, Colour } palette = Palette::GreyIdentity;
+    int paletteEntries = 0; // 0: the full palette, written as "colours used" 0
+    std::uint32_t headerSize = 40;
+    std::size_t gapBeforePixels = 0;
+    std::size_t trailingBytes = 0;
+    bool lastRowPaddingMissing = false;
+};
+
+struct TiffLayoutSpec {
+    int width = 4;
+    int height = 3;
+    int bits = 8;    // 8, 16 or 32
+    int samples = 1; // 1, 3 or 4 (the fourth is alpha)
+    int photometric = 1;
+    int sampleFormat = 0; // 0: no tag; 1 unsigned; 3 floating point
+    bool bigEndian = false;
+    bool bigTiff = false;
+    int rowsPerStrip = 0;        // 0: the whole image in one strip, no tag
+    bool stripsReversed = false; // strips stored last first
+    bool planesApart = false;
+    int tileSize = 0; // square tiles of this size instead of strips
+    int pages = 1;
+    int orientation = 0; // 0: no tag
+    std::size_t gapBeforePixels = 0;
+    std::size_t trailingBytes = 0;
+    // The last strip's byte count is this much short of its rows; its bytes
+    // are still all in the file, followed by others.
+    std::size_t lastStripShortBy = 0;
+    bool directoryFirst = false; // the directory before the pixels
+};
+
+std::string bmpFile(const BmpLayout& layout, std::uint32_t seed = 1);
+std::string tiffFile(const TiffLayoutSpec& layout, std::uint32_t seed = 1);
