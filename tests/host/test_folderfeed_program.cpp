@@ -299,24 +299,14 @@ TEST_P(UserErrors, giveOneClearLineAndTheirExitStatus) {
     tree.writeFile("plain.txt", "not a library");
     tree.writeFile("full/x", "");
     tree.makeFolder("full.png");
-    const std::map<std::string, std::string> placeholders = {
+    const Placeholders placeholders = {
         {"ROOT", tree.path("rec")}, {"FILE", tree.path("plain.txt")}, {"TREE", tree.rootText()}};
-    auto substitute = [&placeholders](std::string text) {
-        for (const auto& [key, value] : placeholders) {
-            for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
-                text.replace(at, key.size(), value);
-            }
-        }
-        return text;
-    };
-    std::vector<std::string> arguments;
-    for (const std::string& argument : param.arguments) {
-        arguments.push_back(substitute(argument));
-    }
+    const std::vector<std::string> arguments = substituted(param.arguments, placeholders);
 
     const ProgramResult result = folderfeed(arguments);
     EXPECT_EQ(result.status, param.status) << result.out << result.err;
-    EXPECT_NE(result.err.find(substitute(param.message)), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(substituted(param.message, placeholders)), std::string::npos)
+        << result.err;
     EXPECT_EQ(result.out.find("capture 0 ("), std::string::npos) << result.out;
 }
 

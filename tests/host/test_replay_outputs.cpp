@@ -195,11 +195,7 @@ TEST_P(ReplayWithoutCaptureFolders, isOneErrorThatNamesTheRule) {
     TempTree tree;
     writeIdentityBmp(tree, "rec/camera1_SprfNormalImage.bmp", 1);
     std::vector<std::string> arguments = {"replay"};
-    for (std::string argument : GetParam()) {
-        const std::size_t root = argument.find("ROOT");
-        if (root != std::string::npos) {
-            argument.replace(root, 4, tree.path("rec"));
-        }
+    for (const std::string& argument : substituted(GetParam(), {{"ROOT", tree.path("rec")}})) {
         arguments.push_back(argument);
     }
     arguments.insert(arguments.end(),

@@ -204,11 +204,7 @@ TEST_P(ReplayEmptyCamera, isSaidOnceBeforeTheCaptures) {
     TempTree tree;
     writeSteeringRecording(tree);
     std::vector<std::string> arguments = {"replay"};
-    for (std::string argument : param.arguments) {
-        const std::size_t root = argument.find("ROOT");
-        if (root != std::string::npos) {
-            argument.replace(root, 4, tree.path("rec"));
-        }
+    for (const std::string& argument : substituted(param.arguments, {{"ROOT", tree.path("rec")}})) {
         arguments.push_back(argument);
     }
     const ProgramResult result = folderfeed(arguments);

@@ -115,27 +115,16 @@ TEST_P(SelectErrors, leaveNothingBehind) {
     TempTree tree;
     writeSelectRecording(tree);
     tree.writeFile("full/x");
+    const Placeholders placeholders = {
+        {"ROOT", tree.path("rec")}, {"OUT", tree.path("out")}, {"TREE", tree.rootText()}};
     std::vector<std::string> arguments = {"select"};
-    for (std::string argument : param.arguments) {
-        for (const auto& [key, value] :
-             {std::pair<std::string, std::string>{"ROOT", tree.path("rec")},
-              {"OUT", tree.path("out")},
-              {"TREE", tree.rootText()}}) {
-            const std::size_t at = argument.find(key);
-            if (at != std::string::npos) {
-                argument.replace(at, key.size(), value);
-            }
-        }
+    for (const std::string& argument : substituted(param.arguments, placeholders)) {
         arguments.push_back(argument);
     }
     const ProgramResult result = folderfeed(arguments);
     EXPECT_EQ(result.status, param.status) << result.out << result.err;
-    std::string message = param.message;
-    const std::size_t at = message.find("TREE");
-    if (at != std::string::npos) {
-        message.replace(at, 4, tree.rootText());
-    }
-    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(substituted(param.message, placeholders)), std::string::npos)
+        << result.err;
     EXPECT_FALSE(fs::exists(tree.path("out")));
     std::size_t partial = 0;
     for (const auto& entry : fs::directory_iterator(tree.root())) {
