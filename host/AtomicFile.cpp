@@ -11,7 +11,11 @@
 #include <utility>
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <process.h>
+#include <windows.h>
 #define getpid _getpid
 #else
 #include <unistd.h>
@@ -50,6 +54,20 @@ int writeFile(const std::filesystem::path& path, const std::vector<unsigned char
     return error;
 }
 
+// Renames from over to: the target is replaced whole, on Windows too, where
+// a plain rename refuses an existing target.
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::error_code& error) {
+#if defined(_WIN32)
+    if (MoveFileExW(from.wstring().c_str(), to.wstring().c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        error.assign(static_cast<int>(GetLastError()), std::system_category());
+    }
+#else
+    std::filesystem::rename(from, to, error);
+#endif
+}
+
 } // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target)
@@ -75,7 +93,7 @@ void AtomicFile::commit(const std::vector<unsigned char>& bytes) {
                            "cannot write " + target_.string() + ": " + systemReason(error));
     }
     std::error_code renameError;
-    std::filesystem::rename(temporary_, target_, renameError);
+    replaceFile(temporary_, target_, renameError);
     if (renameError) {
         discard();
         throw CommandError(ExitStatus::OutputFailed,
