@@ -4,7 +4,9 @@
 #   lib/kelvra-folderfeed/libKelvra_FolderFeed.so   (Kelvra_FolderFeed.dll)
 #   include/kelvra-folderfeed/Base.h
 #   lib/cmake/KelvraFolderFeed/                     the package configuration
-#   share/doc/kelvra-folderfeed/                    README and its pictures
+#   share/doc/kelvra-folderfeed/                    README and its pictures,
+#                                                   copyright, changelog.gz
+#   share/man/man1/folderfeed.1.gz                  the manual page
 
 include(CMakePackageConfigHelpers)
 
@@ -16,8 +18,25 @@ install(TARGETS Kelvra_FolderFeed
 if(TARGET folderfeed)
     install(TARGETS folderfeed RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
+if(TARGET folderfeed_man_page)
+    install(FILES "${FOLDERFEED_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endif()
 install(FILES interface/Base.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kelvra-folderfeed")
-install(FILES README.md DESTINATION "${FOLDERFEED_INSTALL_DOCDIR}")
+install(FILES README.md packaging/copyright DESTINATION "${FOLDERFEED_INSTALL_DOCDIR}")
+# The changelog as Debian keeps it for a package without a separate
+# upstream: gzip -9n, the same bytes every build.
+find_program(FOLDERFEED_GZIP gzip)
+if(FOLDERFEED_GZIP)
+    set(changelog "${PROJECT_BINARY_DIR}/changelog.gz")
+    add_custom_command(OUTPUT "${changelog}"
+        COMMAND "${FOLDERFEED_GZIP}" -9 -n -c "${PROJECT_SOURCE_DIR}/packaging/changelog"
+                > "${changelog}"
+        DEPENDS packaging/changelog)
+    add_custom_target(folderfeed_changelog ALL DEPENDS "${changelog}")
+    install(FILES "${changelog}" DESTINATION "${FOLDERFEED_INSTALL_DOCDIR}")
+else()
+    install(FILES packaging/changelog DESTINATION "${FOLDERFEED_INSTALL_DOCDIR}")
+endif()
 install(DIRECTORY docs DESTINATION "${FOLDERFEED_INSTALL_DOCDIR}")
 
 # The module's file name as the build makes it (on Windows without "lib").

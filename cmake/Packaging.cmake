@@ -12,7 +12,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 each capture hands over the images of the next folder of a recording as cv::Mat.
 With the folderfeed program (replay, inspect, sample), the interface header and
 the CMake package KelvraFolderFeed for building hosts.")
-set(CPACK_PACKAGE_CONTACT "Kelvra_FolderFeed developers" CACHE STRING
+set(CPACK_PACKAGE_CONTACT "Kelvra_FolderFeed developers <maintainers@kelvra-folderfeed.example>" CACHE STRING
     "Maintainer field of the Debian package")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

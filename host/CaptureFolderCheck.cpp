@@ -1,5 +1,6 @@
 #include "CaptureFolderCheck.h"
 
+#include "PixelDataCheck.h"
 #include "RecordingWalk.h"
 #include "decoding/ImageDecoding.h"
 #include "search/CaptureSelection.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -169,6 +171,14 @@ void checkSelectedFiles(const std::vector<std::string>& selected, CaptureFolderR
             report.warnings.push_back(
                 {WarningKind::EmptyImage, std::string("handed over as an empty image, ") +
                                               describeProblem(problem) + ": " + path});
+        } else if (const std::optional<PixelDataShortfall> shortfall = missingPixelData(path)) {
+            // Some layouts decode in part (planes stored apart): an empty
+            // image is likely, not certain.
+            report.warnings.push_back({WarningKind::TruncatedFile,
+                                       describeShortfall(*shortfall) +
+                                           ": handed over as an empty image, or an incomplete "
+                                           "one: " +
+                                           path});
         }
     }
 }

@@ -45,11 +45,12 @@ std::string describeImage(const cv::Mat& image) {
            std::to_string(image.channels()) + "ch " + depthName(image.depth());
 }
 
-std::string captureLine(int captureNumber, const std::vector<cv::Mat>& images,
-                        double milliseconds) {
-    std::string line = "capture " + std::to_string(captureNumber) + ": " +
-                       counted(images.size(), "image", "images") + ", " +
-                       formatted("%.1f", milliseconds) + " ms";
+std::string captureLine(int captureNumber, const std::string& folder,
+                        const std::vector<cv::Mat>& images, double milliseconds,
+                        const std::string& timeNote) {
+    std::string line = "capture " + std::to_string(captureNumber) + " (" + folder +
+                       "): " + counted(images.size(), "image", "images") + ", " +
+                       formatted("%.1f", milliseconds) + " ms" + timeNote;
     for (std::size_t i = 0; i < images.size(); ++i) {
         line += (i == 0 ? ": " : ", ") + describeImage(images[i]);
     }

@@ -1,9 +1,12 @@
 #include "CaptureSources.h"
 
+#include "PixelDataCheck.h"
 #include "RecordingWalk.h"
 #include "decoding/ImageFileCheck.h"
 #include "search/CaptureSelection.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 CaptureSources::CaptureSources(std::string root, std::string camera)
@@ -21,8 +24,32 @@ std::vector<std::string> CaptureSources::pathsOf(int captureNumber) const {
     return selectPathsToLoad(camera_, listCaptureFolder(folderOf(captureNumber), camera_));
 }
 
+std::vector<int> CaptureSources::kindsOf(int captureNumber) const {
+    std::vector<int> kinds;
+    if (cameraModeFor(camera_) != CameraMode::Camera1) {
+        return kinds;
+    }
+    // The kind passes as the module makes them: pass k takes, in listing
+    // order, every selected path that contains kind k's key.
+    const std::vector<std::string> names = pathsContaining(
+        listCaptureFolder(folderOf(captureNumber), CameraMode::Camera1).bmp, camera_);
+    const std::size_t passes = std::min(imageKindPasses(names.size()), imageKindKeys.size());
+    for (std::size_t kind = 0; kind < passes; ++kind) {
+        for (const std::string& path : names) {
+            if (path.find(imageKindKeys[kind]) != std::string::npos) {
+                kinds.push_back(static_cast<int>(kind));
+            }
+        }
+    }
+    return kinds;
+}
+
 std::string emptyImageReason(const std::string& path) {
     const ImageFileProblem problem = checkImageFile(path);
-    return describeProblem(problem == ImageFileProblem::None ? ImageFileProblem::DecoderFailed
-                                                             : problem);
+    if (problem != ImageFileProblem::None) {
+        return describeProblem(problem);
+    }
+    const std::optional<PixelDataShortfall> shortfall = missingPixelData(path);
+    return shortfall ? describeShortfall(*shortfall)
+                     : describeProblem(ImageFileProblem::DecoderFailed);
 }

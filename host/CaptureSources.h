@@ -19,6 +19,11 @@ public:
     std::string shortFolderOf(int captureNumber) const;
     // The files that the capture hands over, in hand-over order, listed now.
     std::vector<std::string> pathsOf(int captureNumber) const;
+    // For "camera1", the kind pass (0 to 5) that hands over each of those
+    // files; empty for the other cameras.
+    std::vector<int> kindsOf(int captureNumber) const;
+    const std::string& root() const { return root_; }
+    const std::vector<std::string>& folders() const { return folders_; }
 
 private:
     std::string root_;
@@ -27,6 +32,7 @@ private:
 };
 
 // Why the file at path came back as an empty image, found with the module's
-// own check: "not BMP or TIFF content", ..., or "the decoder failed" when
-// the check would have let it through.
+// own check: "not BMP or TIFF content", ...; for a file that the check lets
+// through, "truncated pixel data: ..." when the file ends before the pixel
+// data that its header declares, else "the decoder failed".
 std::string emptyImageReason(const std::string& path);

@@ -1,8 +1,11 @@
 #include "CommandLine.h"
 
+#include "CameraNames.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,25 +15,62 @@
 
 namespace {
 
-const std::vector<std::string> cameraNames = {"camera1", "camera2", "camera3P", "camera3N"};
-
 // CLI11's own range check calls "abc" a value out of range; this one says
-// that a number is wanted.
+// what is wrong with the value and what is wanted. CLI11 puts the option's
+// name in front.
 CLI::Validator wholeNumber(int lowest, int highest) {
     const std::string range = std::to_string(lowest) + " to " + std::to_string(highest);
     return CLI::Validator(
         [lowest, highest, range](std::string& text) -> std::string {
-            const bool digits = !text.empty() && text.size() <= 10 &&
-                                std::all_of(text.begin(), text.end(),
-                                            [](unsigned char c) { return std::isdigit(c) != 0; });
-            const long long value = digits ? std::stoll(text) : -1;
-            if (!digits || value < lowest || value > highest) {
-                return "wants a whole number from " + range + ", not '" + text + "'";
+            const bool digits =
+                !text.empty() && std::all_of(text.begin(), text.end(),
+                                             [](unsigned char c) { return std::isdigit(c) != 0; });
+            const std::string wanted = "; give a whole number from " + range;
+            if (!digits) {
+                return "'" + text + "' is not a whole number" + wanted;
+            }
+            const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+            const long long value = text.size() - first <= 10 ? std::stoll(text.substr(first)) : -1;
+            if (value < 0 || value > highest) {
+                return "'" + text + "' is more than " + std::to_string(highest) + wanted;
+            }
+            if (value < lowest) {
+                return "'" + text + "' is less than " + std::to_string(lowest) + wanted;
             }
             return std::string();
         },
         range);
 }
+
+// Captures per second: a decimal number above 0.
+const CLI::Validator captureRate(
+    [](std::string& text) -> std::string {
+        const std::string wanted = "; give captures per second, above 0 and up to 10000";
+        char* end = nullptr;
+        const double value = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+        if (text.empty() || end == nullptr || *end != '\0' ||
+            text.find_first_not_of("0123456789.") != std::string::npos) {
+            return "'" + text + "' is not a number" + wanted;
+        }
+        if (value <= 0 || value > 10000) {
+            return "'" + text + "' is out of range" + wanted;
+        }
+        return std::string();
+    },
+    "FPS");
+
+// The module's camera names, compared whole as the module compares them;
+// a name that differs in letter case or blanks gets the one meant.
+const CLI::Validator moduleCamera(
+    [](std::string& name) -> std::string {
+        const std::vector<std::string>& cameras = moduleCameraNames();
+        if (std::find(cameras.begin(), cameras.end(), name) != cameras.end()) {
+            return std::string();
+        }
+        return "'" + name + "' is not a camera" + didYouMeanCamera(name) + "; the cameras are " +
+               cameraNameList() + ", letter case counting";
+    },
+    "NAME");
 
 // The sheet is drawn for people and compared by tests pixel for pixel, so it
 // is written losslessly, as PNG, and nothing else.
@@ -64,13 +104,22 @@ const std::pair<int, const char*> interrupted{
          "writes its outputs"};
 const std::pair<int, const char*> terminated{143, "stopped by SIGTERM, likewise"};
 
+// ROOT and --camera, or --param: CLI11 has no "one of two groups" rule.
+void requireRootAndCamera(CLI::App* command, const CLI::Option* root, const CLI::Option* camera) {
+    command->callback([command, root, camera] {
+        if (command->count("--param") == 0 && (root->count() == 0 || camera->count() == 0)) {
+            throw CLI::ValidationError("ROOT and --camera are needed, or --param");
+        }
+    });
+}
+
 void addReplay(CLI::App& app, Commands& commands) {
     ReplayOptions& options = commands.replay;
     CLI::App* replay =
         app.add_subcommand("replay", "Replay a recording through the module, as a host does");
     CLI::Option* root = replay->add_option("ROOT", options.root, "Root folder of the recording");
-    CLI::Option* camera = replay->add_option("--camera", options.camera, "Camera to replay")
-                              ->check(CLI::IsMember(cameraNames));
+    CLI::Option* camera =
+        replay->add_option("--camera", options.camera, "Camera to replay")->check(moduleCamera);
     replay
         ->add_option("--param", options.param,
                      "Whole parameter string camera,field2,number,root (instead of ROOT and "
@@ -87,19 +136,35 @@ void addReplay(CLI::App& app, Commands& commands) {
         ->type_name("N")
         ->check(wholeNumber(1, INT_MAX));
     replay
+        ->add_option("--start", options.start,
+                     "Number of the first capture; the module has no seek, so the captures "
+                     "before it are taken and dropped, as a host would (default: 0)")
+        ->type_name("N")
+        ->check(wholeNumber(0, INT_MAX));
+    replay
+        ->add_option("--rate", options.rate,
+                     "Captures per second, held as a camera holds its frame rate; captures "
+                     "that take longer than the period are reported, with the rate achieved "
+                     "(default: as fast as they load)")
+        ->check(captureRate);
+    replay->add_flag("--strict", options.strict,
+                     "Exit with status 1 when a capture handed over an unreadable image or none");
+    replay
         ->add_option("--save", options.saveFolder,
                      "Write every image losslessly to DIR/capture_NNNN/image_NN.png and list "
                      "them in DIR/manifest.csv (DIR new or empty)")
         ->type_name("DIR");
     replay
         ->add_option("--sheet", options.sheetPath,
-                     "Write a contact sheet of the captures, as a PNG image")
+                     "Write a contact sheet of the captures, as a PNG image; a long one as "
+                     "numbered pages beside it, FILE-001.png, ...")
         ->check(pngFileName);
     replay
         ->add_option("--sheet-rows", options.sheetRows,
-                     "Captures shown on the contact sheet at most (default: 50)")
+                     "Captures shown on the contact sheet at most, over all its pages "
+                     "(default: 50)")
         ->type_name("N")
-        ->check(wholeNumber(1, 10000));
+        ->check(wholeNumber(1, 100000));
     CLI::Option* verbose = replay->add_flag(
         "--verbose", commands.verbose,
         "Also show the module's log lines, with their source file, line and function, and "
@@ -110,6 +175,7 @@ void addReplay(CLI::App& app, Commands& commands) {
         ->excludes(verbose);
     replay->footer(exitStatuses(
         {done,
+         {1, "done, and with --strict a capture handed over an unreadable image or none"},
          badCommandLine,
          {3, "module library missing or not a module"},
          {4, "parameter string rejected, recording cannot be walked or has no capture folders"},
@@ -117,11 +183,7 @@ void addReplay(CLI::App& app, Commands& commands) {
          internalError,
          interrupted,
          terminated}));
-    replay->callback([replay, root, camera] {
-        if (replay->count("--param") == 0 && (root->count() == 0 || camera->count() == 0)) {
-            throw CLI::ValidationError("ROOT and --camera are needed, or --param");
-        }
-    });
+    requireRootAndCamera(replay, root, camera);
 }
 
 void addInspect(CLI::App& app, Commands& commands) {
@@ -129,10 +191,15 @@ void addInspect(CLI::App& app, Commands& commands) {
     CLI::App* inspect = app.add_subcommand(
         "inspect", "List what a replay would load from each capture folder, with warnings; "
                    "exit status 1 when there are warnings");
-    inspect->add_option("ROOT", options.root, "Root folder of the recording")->required();
-    inspect->add_option("--camera", options.camera, "Camera to check for")
-        ->required()
-        ->check(CLI::IsMember(cameraNames));
+    CLI::Option* root = inspect->add_option("ROOT", options.root, "Root folder of the recording");
+    CLI::Option* camera =
+        inspect->add_option("--camera", options.camera, "Camera to check for")->check(moduleCamera);
+    inspect
+        ->add_option("--param", options.param,
+                     "Whole parameter string camera,field2,number,root, as a host gives it "
+                     "(instead of ROOT and --camera): any camera name is checked")
+        ->excludes(root)
+        ->excludes(camera);
     inspect->add_flag("--quiet", commands.quiet,
                       "Show only the capture folders with warnings, and the summary");
     inspect->footer(exitStatuses({{0, "done, no warnings"},
@@ -140,6 +207,36 @@ void addInspect(CLI::App& app, Commands& commands) {
                                   badCommandLine,
                                   {4, "the recording cannot be walked"},
                                   internalError}));
+    requireRootAndCamera(inspect, root, camera);
+}
+
+void addSelect(CLI::App& app, Commands& commands) {
+    SelectOptions& options = commands.select;
+    CLI::App* select = app.add_subcommand(
+        "select", "Write a new recording root of chosen capture folders, their files linked, "
+                  "named so that the module replays them in the same order");
+    select->add_option("ROOT", options.root, "Root folder of the recording")->required();
+    select->add_option("OUT", options.out, "Folder to create for the links (new or empty)")
+        ->required();
+    select
+        ->add_option("--from", options.from,
+                     "Number of the first capture folder to take, as a replay numbers it "
+                     "(default: 0)")
+        ->type_name("A")
+        ->check(wholeNumber(0, INT_MAX));
+    select
+        ->add_option("--to", options.to,
+                     "Number of the last capture folder to take (default: the last one)")
+        ->type_name("B")
+        ->check(wholeNumber(0, INT_MAX));
+    select->add_option("--match", options.match,
+                       "Take only capture folders whose path below the root contains TEXT "
+                       "(letter case counts)");
+    select->footer(exitStatuses({done,
+                                 badCommandLine,
+                                 {4, "the recording cannot be walked, or nothing is selected"},
+                                 outputFailed,
+                                 internalError}));
 }
 
 void addSample(CLI::App& app, Commands& commands) {
@@ -177,5 +274,6 @@ void defineCommands(CLI::App& app, Commands& commands) {
                "statuses.");
     addReplay(app, commands);
     addInspect(app, commands);
+    addSelect(app, commands);
     addSample(app, commands);
 }

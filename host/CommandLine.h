@@ -3,6 +3,7 @@
 #include "InspectCommand.h"
 #include "ReplayCommand.h"
 #include "SampleRecording.h"
+#include "SelectCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -10,6 +11,7 @@
 struct Commands {
     ReplayOptions replay;
     InspectOptions inspect;
+    SelectOptions select;
     SampleOptions sample;
     bool verbose = false;
     bool quiet = false;

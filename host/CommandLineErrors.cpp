@@ -1,5 +1,6 @@
 #include "CommandLineErrors.h"
 
+#include "CameraNames.h"
 #include "ClosestMatch.h"
 
 #include <algorithm>
@@ -58,6 +59,48 @@ std::string didYouMean(const std::string& word, const std::vector<std::string>& 
     return match ? " (did you mean '" + *match + "'?)" : "";
 }
 
+bool takesValue(const CLI::App& command, const std::string& name) {
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& optionName : option->get_lnames()) {
+            if ("--" + optionName == name) {
+                return option->get_items_expected_min() > 0;
+            }
+        }
+    }
+    return false;
+}
+
+// "folderfeed replay ROOT camera2": the camera given where only the root
+// goes, as scripts/replay.sh takes it. The second word that is no option
+// and no option's value, when it names a camera.
+std::optional<std::string> cameraWithoutOption(const CLI::App& command,
+                                               const std::vector<std::string>& words) {
+    if (command.get_name() != "replay" && command.get_name() != "inspect") {
+        return std::nullopt;
+    }
+    int positional = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--") {
+            return std::nullopt;
+        }
+        if (isOptionWord(word)) {
+            if (word.find('=') == std::string::npos && takesValue(command, word)) {
+                ++i;
+            }
+            continue;
+        }
+        if (++positional == 2 && meantCamera(word)) {
+            const std::string camera = *meantCamera(word);
+            return "folderfeed " + command.get_name() + ": '" + word +
+                   "' stands where only the recording's root folder goes; give the camera as "
+                   "--camera " +
+                   camera + seeHelp(&command);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> unknownWordMessage(const CLI::App& app,
@@ -68,7 +111,11 @@ std::optional<std::string> unknownWordMessage(const CLI::App& app,
     }
     const std::vector<std::string> programOptions = optionNamesOf(app);
     const CLI::App* command = nullptr;
+    std::vector<std::string> commandWords;
     for (const std::string& word : arguments) {
+        if (command != nullptr) {
+            commandWords.push_back(word);
+        }
         if (word == "--") {
             break; // only values follow
         }
@@ -99,6 +146,9 @@ std::optional<std::string> unknownWordMessage(const CLI::App& app,
                        didYouMean(name, known) + seeHelp(command);
             }
         }
+    }
+    if (command != nullptr) {
+        return cameraWithoutOption(*command, commandWords);
     }
     return std::nullopt;
 }

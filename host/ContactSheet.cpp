@@ -1,28 +1,47 @@
 #include "ContactSheet.h"
 
 #include "DisplayImage.h"
+#include "ReadableText.h"
 #include "TextShortening.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
 constexpr int labelFont = cv::FONT_HERSHEY_SIMPLEX;
 constexpr double labelScale = 0.4;
 
-cv::Mat thumbnailOf(const cv::Mat& image) {
-    const cv::Mat shown = displayImage(image);
-    if (shown.empty()) {
-        return shown;
+struct Thumbnail {
+    cv::Mat image;
+    std::string range;
+};
+
+std::string rangeValue(double value, int depth) {
+    char text[32];
+    std::snprintf(text, sizeof text, depth == CV_32F || depth == CV_64F ? "%.4g" : "%.0f", value);
+    return text;
+}
+
+Thumbnail thumbnailOf(const cv::Mat& image) {
+    const DisplayedImage shown = displayImage(image);
+    Thumbnail thumbnail;
+    if (shown.image.empty()) {
+        return thumbnail;
     }
-    const double scale = std::min(static_cast<double>(SheetLayout::cellWidth) / shown.cols,
-                                  static_cast<double>(SheetLayout::thumbnailHeight) / shown.rows);
-    const cv::Size size(std::max(1, static_cast<int>(shown.cols * scale)),
-                        std::max(1, static_cast<int>(shown.rows * scale)));
-    cv::Mat thumbnail;
-    cv::resize(shown, thumbnail, size, 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_NEAREST);
+    if (shown.range) {
+        thumbnail.range = rangeValue(shown.range->black, image.depth()) + ".." +
+                          rangeValue(shown.range->white, image.depth());
+    }
+    const double scale =
+        std::min(static_cast<double>(SheetLayout::cellWidth) / shown.image.cols,
+                 static_cast<double>(SheetLayout::thumbnailHeight) / shown.image.rows);
+    const cv::Size size(std::max(1, static_cast<int>(shown.image.cols * scale)),
+                        std::max(1, static_cast<int>(shown.image.rows * scale)));
+    cv::resize(shown.image, thumbnail.image, size, 0, 0,
+               scale < 1 ? cv::INTER_AREA : cv::INTER_NEAREST);
     return thumbnail;
 }
 
@@ -42,12 +61,11 @@ int textWidth(const std::string& text) {
 }
 
 // The capture folder across the sheet's width, its end kept when it is long.
-void drawRowLabel(cv::Mat& sheet, int row, const std::string& text) {
-    const cv::Point origin = SheetLayout::rowLabelOrigin(row);
+void drawCaptureLabel(cv::Mat& sheet, int top, const std::string& text) {
     const int width = sheet.cols - 2 * SheetLayout::gap;
     const std::string shown = shortenedFromLeft(
         text, [width](const std::string& candidate) { return textWidth(candidate) <= width; });
-    cv::putText(sheet, shown, cv::Point(origin.x, origin.y + SheetLayout::rowLabelHeight - 4),
+    cv::putText(sheet, shown, cv::Point(SheetLayout::gap, top + SheetLayout::rowLabelHeight - 4),
                 labelFont, labelScale, sheet_colors::rowLabelText, 1, cv::LINE_AA);
 }
 
@@ -62,45 +80,71 @@ void drawMarkedCell(cv::Mat& cell, const cv::Scalar& color, const std::string& n
 
 } // namespace
 
+int SheetLayout::linesFor(std::size_t images) {
+    const std::size_t lines = (images + maxColumns - 1) / maxColumns;
+    return static_cast<int>(std::clamp<std::size_t>(lines, 1, maxLinesPerCapture));
+}
+
+const char* shortKindName(int kind) {
+    static const char* const names[] = {"Specular", "Diffuse", "Shape1",
+                                        "Shape2",   "Gloss",   "Normal"};
+    return kind >= 0 && kind < 6 ? names[kind] : "";
+}
+
+bool ContactSheet::fits(std::size_t images) const {
+    return captures_.empty() ||
+           height_ + SheetLayout::captureHeight(SheetLayout::linesFor(images)) + SheetLayout::gap <=
+               SheetLayout::maxPageHeight;
+}
+
 void ContactSheet::addCapture(int captureNumber, const std::string& folder,
-                              const std::vector<cv::Mat>& images) {
-    ++capturesSeen_;
-    if (rowsShown() >= maxRows_) {
-        return;
+                              const std::vector<SheetImage>& images) {
+    const int lines = SheetLayout::linesFor(images.size());
+    const std::size_t shown =
+        std::min(images.size(), static_cast<std::size_t>(lines) * SheetLayout::maxColumns);
+    std::string label = readableText(folder);
+    if (shown < images.size()) {
+        label += "  (first " + std::to_string(shown) + " of " + std::to_string(images.size()) +
+                 " images)";
     }
-    Row row{captureNumber, folder, {}};
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        row.cells.push_back(Cell{thumbnailOf(images[i]),
-                                 "c" + std::to_string(captureNumber) + " i" + std::to_string(i)});
+    Capture capture{captureNumber, label, {}, height_, lines};
+    for (std::size_t i = 0; i < shown; ++i) {
+        const SheetImage& image = images[i];
+        Thumbnail thumbnail = thumbnailOf(image.image);
+        const std::string name =
+            image.kind >= 0 ? shortKindName(image.kind) : "i" + std::to_string(i);
+        capture.cells.push_back(Cell{std::move(thumbnail.image),
+                                     "c" + std::to_string(captureNumber) + " " + name,
+                                     std::move(thumbnail.range)});
     }
-    rows_.push_back(std::move(row));
+    columns_ =
+        std::max(columns_, static_cast<int>(std::min<std::size_t>(shown, SheetLayout::maxColumns)));
+    height_ += SheetLayout::captureHeight(lines) + SheetLayout::gap;
+    captures_.push_back(std::move(capture));
 }
 
 cv::Mat ContactSheet::render() const {
-    std::size_t columns = 1;
-    for (const Row& row : rows_) {
-        columns = std::max(columns, row.cells.size());
-    }
-    cv::Mat sheet(SheetLayout::sheetHeight(std::max(1, rowsShown())),
-                  SheetLayout::sheetWidth(static_cast<int>(columns)), CV_8UC3,
-                  sheet_colors::background);
-    for (int r = 0; r < rowsShown(); ++r) {
-        const Row& row = rows_[static_cast<std::size_t>(r)];
-        drawRowLabel(sheet, r, row.folder);
-        if (row.cells.empty()) {
-            cv::Mat cell =
-                sheet(cv::Rect(SheetLayout::cellOrigin(r, 0),
-                               cv::Size(SheetLayout::cellWidth, SheetLayout::cellHeight)));
+    cv::Mat sheet(std::max(height_, SheetLayout::sheetHeight(1)), SheetLayout::sheetWidth(columns_),
+                  CV_8UC3, sheet_colors::background);
+    const cv::Size cellSize(SheetLayout::cellWidth, SheetLayout::cellHeight);
+    for (const Capture& capture : captures_) {
+        drawCaptureLabel(sheet, capture.top, capture.folder);
+        const int cellsTop = capture.top + SheetLayout::rowLabelHeight;
+        if (capture.cells.empty()) {
+            cv::Mat cell = sheet(cv::Rect(cv::Point(SheetLayout::gap, cellsTop), cellSize));
             cell.setTo(sheet_colors::noImagesCell);
-            drawLabel(cell, "c" + std::to_string(row.captureNumber) + " no images",
+            drawLabel(cell, "c" + std::to_string(capture.captureNumber) + " no images",
                       cv::Point(0, 0));
             continue;
         }
-        for (std::size_t c = 0; c < row.cells.size(); ++c) {
-            const Cell& source = row.cells[c];
-            cv::Mat cell =
-                sheet(cv::Rect(SheetLayout::cellOrigin(r, static_cast<int>(c)),
-                               cv::Size(SheetLayout::cellWidth, SheetLayout::cellHeight)));
+        for (std::size_t c = 0; c < capture.cells.size(); ++c) {
+            const Cell& source = capture.cells[c];
+            const int line = static_cast<int>(c) / SheetLayout::maxColumns;
+            const int column = static_cast<int>(c) % SheetLayout::maxColumns;
+            const cv::Point origin(SheetLayout::gap +
+                                       column * (SheetLayout::cellWidth + SheetLayout::gap),
+                                   cellsTop + line * (SheetLayout::cellHeight + SheetLayout::gap));
+            cv::Mat cell = sheet(cv::Rect(origin, cellSize));
             if (source.thumbnail.empty()) {
                 drawMarkedCell(cell, sheet_colors::unreadableCell, "unreadable");
             } else {
@@ -109,6 +153,9 @@ cv::Mat ContactSheet::render() const {
                                            (SheetLayout::thumbnailHeight - source.thumbnail.rows) /
                                                2);
                 source.thumbnail.copyTo(cell(cv::Rect(offset, source.thumbnail.size())));
+                if (!source.range.empty()) {
+                    drawLabel(cell, source.range, cv::Point(0, cell.rows - 18));
+                }
             }
             drawLabel(cell, source.label, cv::Point(0, 0));
         }

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-// The geometry of a contact sheet: every capture is a row, every image a cell
-// of the same size, all separated by the same gap. Above each row's cells a
-// band names the capture folder.
+// The geometry of a contact sheet page. Every capture is a band that names
+// its capture folder, then its images as cells of one size, in lines of at
+// most maxColumns cells, so that a capture of many images wraps rather than
+// making the page wider than a screen. All are separated by the same gap.
 struct SheetLayout {
     static constexpr int cellWidth = 160;
     static constexpr int cellHeight = 138;
@@ -18,10 +19,25 @@ struct SheetLayout {
     static constexpr int thumbnailHeight = cellHeight - labelHeight;
     static constexpr int rowLabelHeight = 16;
     static constexpr int rowHeight = rowLabelHeight + cellHeight;
+    static constexpr int maxColumns = 8;
+    // What image viewers open without trouble: a page grows no higher than
+    // this (25 captures of one line each), and a capture shows no more lines
+    // than fit on one page.
+    static constexpr int maxPageHeight = 4096;
+    static constexpr int maxLinesPerCapture =
+        (maxPageHeight - 2 * gap - rowLabelHeight) / (cellHeight + gap);
 
     static int sheetWidth(int columns) { return gap + columns * (cellWidth + gap); }
+    // The lines of cells that a capture of that many images takes.
+    static int linesFor(std::size_t images);
+    // A capture's band and lines, without the gap below it.
+    static int captureHeight(int lines) {
+        return rowLabelHeight + lines * cellHeight + (lines - 1) * gap;
+    }
+    // A page of captures of one line each.
     static int sheetHeight(int rows) { return gap + rows * (rowHeight + gap); }
-    // The top left corner of a row's folder band, and of a cell.
+    // The top left corner of a capture's folder band, and of a cell, on a
+    // page of captures of one line each.
     static cv::Point rowLabelOrigin(int row) {
         return cv::Point(gap, gap + row * (rowHeight + gap));
     }
@@ -42,19 +58,29 @@ const cv::Scalar unreadableCell(0, 0, 110);
 const cv::Scalar noImagesCell(0, 130, 190);
 } // namespace sheet_colors
 
-// Thumbnails of a replay, kept small as the captures come in, so a long
-// replay does not hold on to its images. Rows beyond maxRows are counted but
-// not drawn.
+// One image of a capture as the sheet labels it.
+struct SheetImage {
+    cv::Mat image;
+    // "camera1" kind pass that handed it over (0 to 5), or -1: the cell is
+    // labelled "c3 Diffuse" rather than "c3 i1", since the index alone says
+    // nothing when kinds are missing.
+    int kind = -1;
+};
+
+// One page of a contact sheet. Thumbnails are kept small as the captures
+// come in, so a long replay does not hold on to its images.
 class ContactSheet {
 public:
-    explicit ContactSheet(int maxRows) : maxRows_(maxRows) {}
+    // Whether a capture of that many images still fits on this page; an
+    // empty page takes any capture.
+    bool fits(std::size_t images) const;
 
-    // folder labels the row; it is shortened from the left to fit.
+    // folder labels the capture; it is shortened from the left to fit, and
+    // characters the font lacks are escaped.
     void addCapture(int captureNumber, const std::string& folder,
-                    const std::vector<cv::Mat>& images);
+                    const std::vector<SheetImage>& images);
 
-    int capturesSeen() const { return capturesSeen_; }
-    int rowsShown() const { return static_cast<int>(rows_.size()); }
+    int captures() const { return static_cast<int>(captures_.size()); }
 
     cv::Mat render() const;
 
@@ -62,14 +88,20 @@ private:
     struct Cell {
         cv::Mat thumbnail; // empty for an unreadable image
         std::string label;
+        std::string range; // the values shown black to white, when scaled
     };
-    struct Row {
+    struct Capture {
         int captureNumber;
         std::string folder;
         std::vector<Cell> cells;
+        int top; // y of its folder band
+        int lines;
     };
 
-    int maxRows_;
-    int capturesSeen_ = 0;
-    std::vector<Row> rows_;
+    std::vector<Capture> captures_;
+    int height_ = SheetLayout::gap;
+    int columns_ = 1;
 };
+
+// "Specular", "Diffuse", ...: a "camera1" kind as a cell label names it.
+const char* shortKindName(int kind);

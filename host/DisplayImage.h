@@ -2,8 +2,29 @@
 
 #include <opencv2/core/mat.hpp>
 
-// An 8-bit, three-channel copy of image for showing on screen. Images of any
-// other depth (16-bit above all) are stretched from their own lowest to their
-// highest value, so that a 12-bit image in a 16-bit container is not black.
+#include <optional>
+
+// The values of an image that display as black and white.
+struct DisplayRange {
+    double black = 0;
+    double white = 0;
+};
+
+// An 8-bit, three-channel copy of an image for showing on screen, and the
+// range it was scaled from.
+struct DisplayedImage {
+    cv::Mat image;
+    // Set for images of any depth but 8 bits: they are stretched so that
+    // the 0.5th percentile of their values is black and the 99.5th white, a
+    // few extreme pixels (a saturated one in a depth map, a dead one at 0)
+    // aside; values beyond clip. One range for all channels keeps colours
+    // in proportion. A flat image is mid-grey.
+    std::optional<DisplayRange> range;
+};
+
 // Empty stays empty.
-cv::Mat displayImage(const cv::Mat& image);
+DisplayedImage displayImage(const cv::Mat& image);
+
+// The percentiles (0 to 100) of all the values of an image, of any depth,
+// NaN left out; nullopt when it holds no number.
+std::optional<DisplayRange> percentileRange(const cv::Mat& image, double low, double high);

@@ -1,10 +1,14 @@
 #include "InspectCommand.h"
 
+#include "CameraNames.h"
 #include "CaptureFolderCheck.h"
+#include "NumberedNames.h"
+#include "ParameterFields.h"
 #include "RecordingCheck.h"
 #include "RecordingWalk.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -22,23 +26,58 @@ std::string warningSummary(const std::map<WarningKind, std::size_t>& byKind) {
            (kinds.empty() ? "" : ")");
 }
 
+// The checks of the recording as a whole, before the capture folders.
+std::vector<InspectWarning> recordingWarnings(const std::string& root, const std::string& camera,
+                                              const std::vector<std::string>& folders) {
+    std::vector<InspectWarning> warnings = checkRoot(root, camera, folders.size());
+    if (const std::optional<std::string> message = unknownCameraMessage(camera)) {
+        warnings.push_back({WarningKind::CameraSelectsNothing, *message});
+    } else if (!folders.empty() && !anyFolderHasFilesFor(camera, folders)) {
+        warnings.push_back({WarningKind::CameraSelectsNothing, noFilesForCameraMessage(camera)});
+    }
+    for (InspectWarning& warning : checkNumberWidths(folders, root)) {
+        warnings.push_back(std::move(warning));
+    }
+    return warnings;
+}
+
+std::string counted(std::size_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
 } // namespace
 
 ExitStatus runInspect(const InspectOptions& options) {
-    const std::vector<std::string> folders = captureFoldersOf(options.root);
+    ParameterFields fields{options.camera, "", options.root, true};
+    if (!options.param.empty()) {
+        fields = parameterFieldsOf(options.param);
+        if (!fields.complete) {
+            throw CommandError(ExitStatus::BadRecording,
+                               "parameter string '" + options.param +
+                                   "' has too few fields: it needs four comma-separated "
+                                   "fields, camera,field2,number,root");
+        }
+    }
+    const std::string& root = fields.root;
+    const std::string& camera = fields.camera;
+    const std::vector<std::string> folders = captureFoldersOf(root);
     std::map<WarningKind, std::size_t> warningsByKind;
 
-    for (const InspectWarning& warning : checkRoot(options.root, options.camera, folders.size())) {
+    for (const InspectWarning& warning : recordingWarnings(root, camera, folders)) {
         printLine("warning: " + warning.text);
         ++warningsByKind[warning.kind];
     }
 
+    // A camera that the module does not know selects nothing anywhere: one
+    // warning above says so, not one per capture folder.
+    const bool knownCamera = !unknownCameraMessage(camera).has_value();
     std::vector<CaptureFolderReport> reports;
     reports.reserve(folders.size());
     for (const std::string& folder : folders) {
-        reports.push_back(checkCaptureFolder(folder, options.root, options.camera));
+        reports.push_back(knownCamera ? checkCaptureFolder(folder, root, camera)
+                                      : CaptureFolderReport{});
     }
-    checkImageCounts(reports, options.camera);
+    checkImageCounts(reports, camera);
 
     std::size_t images = 0;
     for (std::size_t number = 0; number < reports.size(); ++number) {
@@ -60,7 +99,8 @@ ExitStatus runInspect(const InspectOptions& options) {
             printLine("  warning: " + warning.text);
         }
     }
-    printLine(std::to_string(folders.size()) + " capture folders, " + std::to_string(images) +
-              " images for " + options.camera + ", " + warningSummary(warningsByKind));
+    printLine(counted(folders.size(), "capture folder", "capture folders") + ", " +
+              counted(images, "image", "images") + " for " + camera + ", " +
+              warningSummary(warningsByKind));
     return warningsByKind.empty() ? ExitStatus::Success : ExitStatus::Warnings;
 }

@@ -8,6 +8,9 @@
 struct InspectOptions {
     std::string root;
     std::string camera;
+    // The whole four-field parameter string, as a replay takes it; replaces
+    // root and camera, so that a host's own string can be checked.
+    std::string param;
     // Quiet: only the capture folders with warnings, and the summary.
     Verbosity verbosity = Verbosity::Normal;
 };

@@ -4,6 +4,10 @@ const char* warningKindName(WarningKind kind) {
     switch (kind) {
     case WarningKind::NoCaptureFolders:
         return "no capture folders";
+    case WarningKind::CameraSelectsNothing:
+        return "camera selects nothing";
+    case WarningKind::UnpaddedNumbers:
+        return "unpadded numbers";
     case WarningKind::NameInFolderPath:
         return "name in folder path";
     case WarningKind::FilesInRoot:
@@ -16,6 +20,8 @@ const char* warningKindName(WarningKind kind) {
         return "image count";
     case WarningKind::EmptyImage:
         return "empty image";
+    case WarningKind::TruncatedFile:
+        return "truncated file";
     case WarningKind::MissingImageKinds:
         return "missing image kinds";
     case WarningKind::ImageKindNotLoaded:

@@ -8,7 +8,11 @@
 // empty when the string has too few commas.
 struct ParameterFields {
     std::string camera;
+    // The third field, which the module reads as a decimal number.
+    std::string number;
     std::string root;
+    // Whether the string has the three commas that the module needs.
+    bool complete = false;
 };
 
 ParameterFields parameterFieldsOf(const std::string& param);

@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 #include "ImageSaving.h"
+#include "PartialFolder.h"
 #include "StopRequest.h"
 #include "search/CaptureSelection.h"
 
@@ -11,13 +12,6 @@
 #include <filesystem>
 #include <system_error>
 #include <vector>
-
-#if defined(_WIN32)
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -114,50 +108,16 @@ cv::Mat drawImage(const SampleImage& sample, int capture, cv::Size size) {
     return cv::max(depth, drawing);
 }
 
-void refuseExistingContent(const fs::path& folder) {
-    std::error_code error;
-    if (fs::exists(folder, error) &&
-        !(fs::is_directory(folder, error) && fs::is_empty(folder, error))) {
-        throw CommandError(ExitStatus::OutputFailed,
-                           folder.string() + " already exists and is not an empty folder: "
-                                             "choose a new one");
-    }
-}
-
-// Removes a half-written recording when writing fails.
-class PartialFolder {
-public:
-    explicit PartialFolder(fs::path path) : path_(std::move(path)) {}
-    ~PartialFolder() {
-        if (!kept_) {
-            std::error_code error;
-            fs::remove_all(path_, error);
-        }
-    }
-    PartialFolder(const PartialFolder&) = delete;
-    PartialFolder& operator=(const PartialFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-    void keep() { kept_ = true; }
-
-private:
-    fs::path path_;
-    bool kept_ = false;
-};
-
 } // namespace
 
 void writeSampleRecording(const SampleOptions& options) {
-    const fs::path target = fs::path(options.folder).lexically_normal();
-    const fs::path name =
-        target.has_filename() ? target.filename() : target.parent_path().filename();
-    const fs::path finalPath = target.has_filename() ? target : target.parent_path();
+    const PartialName names = partialNameFor(options.folder);
+    const fs::path& finalPath = names.finalPath;
     refuseExistingContent(finalPath);
 
     // Ctrl-C removes the half-written recording instead of leaving it behind.
     const StopRequest stop;
-    PartialFolder partial(finalPath.parent_path() /
-                          (name.string() + ".partial-" + std::to_string(getpid())));
+    PartialFolder partial(names.partialPath);
     for (int capture = 0; capture < options.captures; ++capture) {
         const fs::path folder = partial.path() / captureFolderName(capture);
         for (const SampleImage& sample : imagesOfOneCapture()) {
@@ -170,13 +130,5 @@ void writeSampleRecording(const SampleOptions& options) {
                            drawImage(sample, capture, options.imageSize));
         }
     }
-    std::error_code error;
-    fs::remove(finalPath, error); // an empty folder the user made beforehand
-    fs::rename(partial.path(), finalPath, error);
-    if (error) {
-        throw CommandError(ExitStatus::OutputFailed,
-                           "cannot move the sample recording into place at " + finalPath.string() +
-                               ": " + error.message());
-    }
-    partial.keep();
+    partial.moveInto(finalPath, "the sample recording");
 }

@@ -2,11 +2,14 @@
 
 #include "ExitStatus.h"
 
+#include <string>
+
 // Ctrl-C (SIGINT) and SIGTERM, turned into a request to stop that a long
 // command checks between two steps, so that it can finish the step in
 // progress and write what it has. While an object lives, the first such
-// signal only sets the request; the handler then steps aside, so a second
-// one ends the program at once as usual.
+// signal only sets the request; a second one ends the program at once as
+// usual, after removing the one temporary file that removeOnSecondSignal
+// names, so that no half-written file is left behind.
 class StopRequest {
 public:
     StopRequest();
@@ -20,4 +23,9 @@ public:
     const char* signalName() const;
     // Interrupted or Terminated, after the signal that came.
     ExitStatus exitStatus() const;
+
+    // The temporary file that a second signal removes before the program
+    // ends; an empty path removes none. Paths longer than 4095 bytes are not
+    // taken.
+    static void removeOnSecondSignal(const std::string& path);
 };

@@ -36,6 +36,9 @@ ExitStatus runCommand(const CLI::App& app, Commands& commands, const std::string
         commands.inspect.verbosity = verbosityOf(commands);
         return runInspect(commands.inspect);
     }
+    if (app.got_subcommand("select")) {
+        return runSelect(commands.select);
+    }
     writeSampleRecording(commands.sample);
     printNote("sample recording written to " + commands.sample.folder);
     return ExitStatus::Success;

@@ -6,15 +6,19 @@
 #                                        out/sample-recording), every camera;
 #                                        sheets in out/sheets/CAMERA.png
 #   scripts/replay.sh ROOT CAMERA [...]  your recording, one camera; the sheet
-#                                        goes to out/sheets/NAME/CAMERA.png,
-#                                        NAME being the recording's folder
-#                                        name; further arguments go to
+#                                        goes to out/sheets/PATH/CAMERA.png,
+#                                        PATH being the recording's full
+#                                        path; further arguments go to
 #                                        `folderfeed replay`
 #
 # Installs what building and running need (scripts/install-deps.sh) and
 # builds the module and the program first.
 set -euo pipefail
+# Paths on the command line are the caller's, taken from where the script
+# was started; the build and out/ are the project's.
+caller=$PWD
 cd "$(dirname "$0")/.."
+project=$PWD
 
 if [ $# -eq 1 ]; then
     echo "usage: scripts/replay.sh [ROOT CAMERA [folderfeed replay options]]" >&2
@@ -37,10 +41,12 @@ if [ $# -ge 2 ]; then
     root=$1
     camera=$2
     shift 2
-    # The sheets of a recording go beside its name, so that replaying one
-    # recording never overwrites the sheets of another, the sample's included.
-    name=$(basename "$(realpath -m -- "${root}")")
-    [ "${name}" = "/" ] && name=root
+    # The sheets of a recording go under its full path, so that replaying one
+    # recording never overwrites the sheets of another, the sample's and
+    # those of a recording of the same name elsewhere included.
+    name=$(cd "${caller}" && realpath -m -- "${root}")
+    name=${name#/}
+    [ -n "${name}" ] || name=root
     ownSheet=1
     for argument in "$@"; do
         case "${argument}" in
@@ -49,10 +55,12 @@ if [ $# -ge 2 ]; then
     done
     sheet=()
     if [ ${ownSheet} -eq 1 ]; then
-        mkdir -p "out/sheets/${name}"
-        sheet=(--sheet "out/sheets/${name}/${camera}.png")
+        # The program makes the folder, and leaves none behind when the
+        # replay fails before it writes the sheet (a misspelt camera).
+        sheet=(--sheet "${project}/out/sheets/${name}/${camera}.png")
     fi
-    exec "${folderfeed}" replay "${root}" --camera "${camera}" "${sheet[@]}" "$@"
+    cd "${caller}"
+    exec "${project}/${folderfeed}" replay "${root}" --camera "${camera}" "${sheet[@]}" "$@"
 fi
 
 sample=out/sample-recording

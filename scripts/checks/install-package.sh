@@ -12,9 +12,13 @@
 #     it handles.
 #  4. `cpack -G DEB` makes the Debian package: computed dependencies, the same
 #     files below /usr, installable with what is on this machine (apt's
-#     simulation). It is extracted into a temp root, its folderfeed writes and
-#     replays a recording, the example builds against it, and the root is
-#     removed again.
+#     simulation), with a copyright file, a changelog whose version is the
+#     package's, and a manual page that man renders with every command. It is
+#     extracted into a temp root, its folderfeed writes and replays a
+#     recording, the example builds against it, and the root is removed again.
+#  5. The README's install recipe (the release preset) builds the module and
+#     the program, and no test, benchmark or fuzz target: read from a dry run
+#     of its build.
 #
 # The package is extracted rather than installed with dpkg -i: the test must
 # leave nothing installed even when it is killed half-way, must not wait for
@@ -27,7 +31,8 @@ cd "$(dirname "$0")/../.."
 scripts/install-deps.sh dpkg-dev
 
 build="${PACKAGE_BUILD:-build/default}"
-cmake --build "${build}" --target Kelvra_FolderFeed folderfeed >/dev/null
+cmake --build "${build}" --target Kelvra_FolderFeed folderfeed folderfeed_man_page \
+    folderfeed_changelog >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/folderfeed-package.XXXXXX")
 trap 'rm -rf "${work}"' EXIT
@@ -62,7 +67,10 @@ expected_files() {
         lib/cmake/KelvraFolderFeed/KelvraFolderFeedConfig.cmake \
         lib/cmake/KelvraFolderFeed/KelvraFolderFeedConfigVersion.cmake \
         lib/kelvra-folderfeed/libKelvra_FolderFeed.so \
-        share/doc/kelvra-folderfeed/README.md | sed "s|^|${prefix}|"
+        share/doc/kelvra-folderfeed/README.md \
+        share/doc/kelvra-folderfeed/changelog.gz \
+        share/doc/kelvra-folderfeed/copyright \
+        share/man/man1/folderfeed.1.gz | sed "s|^|${prefix}|"
 }
 
 # Compares a list of installed files and links (on standard input) with the
@@ -212,6 +220,31 @@ grep -qxF "module: ${package_root}/usr/lib/kelvra-folderfeed/libKelvra_FolderFee
     "${work}/package-host.log" ||
     fail "host_example against the package loaded another module: $(cat "${work}/package-host.log")"
 
+# The package's papers: copyright, a changelog of this version, the manual.
+docs="${package_root}/usr/share/doc/kelvra-folderfeed"
+grep -q '^Copyright: ' "${docs}/copyright" || fail "the package's copyright file names no copyright"
+version=$(dpkg-deb -f "${deb}" Version)
+changelog_top=$(zcat "${docs}/changelog.gz" | head -1)
+[[ "${changelog_top}" == "kelvra-folderfeed (${version}) "* ]] ||
+    fail "the changelog's newest entry is not version ${version}: ${changelog_top}"
+manual=$(MANWIDTH=100 man -l "${package_root}/usr/share/man/man1/folderfeed.1.gz" 2>&1) ||
+    fail "man cannot render the manual page: ${manual}"
+for text in "folderfeed replay" "folderfeed inspect" "folderfeed select" "folderfeed sample" \
+    "--rate" "--strict" "--start" "--match" "Exit statuses"; do
+    grep -qF -- "${text}" <<<"${manual}" || fail "the manual page lacks ${text}"
+done
+
 rm -rf "${package_root}"
 [[ ! -e "${package_root}" ]] || fail "the package's temp root could not be removed"
+
+# --- 5. the README's install recipe builds only what is installed -----------
+step "the release preset: the module and the program, nothing else"
+logged "${work}/release.configure.log" cmake --preset release -B "${work}/release"
+plan=$(cmake --build "${work}/release" -- -n)
+grep -q 'Linking CXX shared module.*Kelvra_FolderFeed\|Linking CXX shared library.*Kelvra_FolderFeed' \
+    <<<"${plan}" || fail "the release preset does not build the module"
+grep -q 'Linking CXX executable.*/folderfeed$' <<<"${plan}" ||
+    fail "the release preset does not build folderfeed"
+others=$({ grep 'Linking' <<<"${plan}" | grep -v 'Kelvra_FolderFeed\|/folderfeed$\|folderfeed_host_support' || true; })
+[[ -z "${others}" ]] || fail "the release preset builds more than is installed: ${others}"
 step "done: $(basename "${deb}"), Depends: ${depends}"

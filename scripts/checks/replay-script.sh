@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # The main job's script: on a user's recording the contact sheet goes to
-# out/sheets/<recording>/<camera>.png, beside the recording's name, and the
-# sample's sheets in out/sheets/ are left as they were; and it asks apt-get
-# for the build and run packages only, never for the test tools. Uses the
-# default build, which the test command has built; removes what it wrote.
+# out/sheets/<recording's full path>/<camera>.png, so that two recordings of
+# the same name keep their own sheets and the sample's sheets in out/sheets/
+# are left as they were; a misspelt camera leaves no folder behind; and it
+# asks apt-get for the build and run packages only, never for the test
+# tools. Uses the default build, which the test command has built; removes
+# what it wrote.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 folderfeed=build/default/BaseModules/Kelvra_FolderFeed/folderfeed
-work=$(mktemp -d)
+work=$(realpath "$(mktemp -d)")
 name="replay-check-$$"
-trap 'rm -rf "${work}" "out/sheets/${name}"' EXIT
+sheets="out/sheets${work}"
+cleanup() {
+    rm -rf "${work}" "${sheets}"
+    # The mirrored folders above it, where nothing else is.
+    local folder
+    folder=$(dirname "${sheets}")
+    while [ "${folder}" != out/sheets ] && rmdir "${folder}" 2>/dev/null; do
+        folder=$(dirname "${folder}")
+    done
+}
+trap cleanup EXIT
 
 "${folderfeed}" sample "${work}/${name}" --captures 2 >/dev/null 2>&1
 sample_sheets() {
@@ -21,8 +33,8 @@ sample_sheets() {
 before=$(sample_sheets)
 
 # A trailing separator must not change the name the sheet goes under.
-output=$(scripts/replay.sh "${work}/${name}/" camera2 --captures 3)
-sheet="out/sheets/${name}/camera2.png"
+output=$(scripts/replay.sh "${work}/${name}/" camera2 --captures 3 2>&1)
+sheet="${sheets}/${name}/camera2.png"
 if [[ "${output}" != *"3 captures, 6 images"* ]]; then
     echo "replay-script: unexpected output:" >&2
     echo "${output}" >&2
@@ -38,9 +50,36 @@ if [ "$(sample_sheets)" != "${before}" ]; then
 fi
 
 # A --sheet of the caller's own replaces the script's.
-scripts/replay.sh "${work}/${name}" camera3N --sheet "${work}/own.png" >/dev/null
-if [ ! -f "${work}/own.png" ] || [ -e "out/sheets/${name}/camera3N.png" ]; then
+scripts/replay.sh "${work}/${name}" camera3N --sheet "${work}/own.png" >/dev/null 2>&1
+if [ ! -f "${work}/own.png" ] || [ -e "${sheets}/${name}/camera3N.png" ]; then
     echo "replay-script: the caller's --sheet was not the one written" >&2
+    exit 1
+fi
+
+# Two recordings of the same name, elsewhere: two sheets, neither replaced.
+mkdir -p "${work}/other"
+"${folderfeed}" sample "${work}/other/${name}" --captures 1 >/dev/null 2>&1
+(cd "${work}/other" && "${OLDPWD}/scripts/replay.sh" "${name}" camera2 >/dev/null 2>&1)
+other="${sheets}/other/${name}/camera2.png"
+if [ "$(file -b --mime-type "${other}" 2>/dev/null)" != "image/png" ] ||
+    cmp -s "${other}" "${sheet}"; then
+    echo "replay-script: the second recording named ${name} got no sheet of its own at ${other}" >&2
+    exit 1
+fi
+
+# A misspelt camera is refused before anything is written.
+status=0
+scripts/replay.sh "${work}/${name}" camrea2 >/dev/null 2>"${work}/misspelt.log" || status=$?
+if [ "${status}" -ne 2 ] || [ -e "${sheets}/${name}/camrea2.png" ] ||
+    ! grep -q "did you mean 'camera2'" "${work}/misspelt.log"; then
+    echo "replay-script: a misspelt camera gave status ${status}: $(cat "${work}/misspelt.log")" >&2
+    exit 1
+fi
+rm -rf "${sheets}"
+status=0
+scripts/replay.sh "${work}/${name}" camrea2 >/dev/null 2>&1 || status=$?
+if [ -e "${sheets}" ]; then
+    echo "replay-script: a misspelt camera left the folder ${sheets} behind" >&2
     exit 1
 fi
 # What the scripts ask apt-get for, on a machine where nothing seems
@@ -76,5 +115,6 @@ expect "scripts/install-deps.sh libexample-dev" yes cmake libexample-dev <<<"${e
 tests=$(requested scripts/install-test-tools.sh)
 expect "scripts/install-test-tools.sh" yes cmake libgtest-dev valgrind clang mingw-w64 wine64 <<<"${tests}"
 
-echo "replay-script: sheets of ${name} went to out/sheets/${name}/, the sample's stayed;" \
+echo "replay-script: sheets went to out/sheets/<recording's path>/, two recordings named" \
+    "${name} kept one each, the sample's stayed, a misspelt camera left nothing;" \
     "the main job asks for no test tools"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows build, checked on Linux with mingw-w64 and Wine:
-#  - Qt 5 Core, OpenCV and libtiff for Windows x64, built from Debian's source
+#  - Qt 5 Core, OpenCV, libtiff and libpng for Windows x64, built from Debian's source
 #    packages into a prefix cached outside the clone (scripts/windows-deps/);
 #  - the project itself for Windows with that prefix, through its own
 #    CMakeLists: Kelvra_FolderFeed.dll and folderfeed.exe (build/windows-dll);
@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 
-# What the Qt, OpenCV and libtiff builds need besides the test command's own.
+# What the Qt, OpenCV, libtiff and libpng builds need besides the test command's own.
 scripts/install-deps.sh libz-mingw-w64-dev dpkg-dev make perl xz-utils bzip2
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
@@ -40,7 +40,7 @@ configureFresh() { # build folder, toolchain file
 }
 toolchain="$PWD/cmake/mingw-w64-deps.cmake"
 
-echo "-- Qt, OpenCV and libtiff for Windows"
+echo "-- Qt, OpenCV, libtiff and libpng for Windows"
 prefix="$(scripts/windows-deps/build.sh | tail -1)"
 echo "   ${prefix} ($((SECONDS - started)) s)"
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Qt 5 Core, OpenCV (core, imgproc, imgcodecs) and libtiff for Windows x64,
+# Qt 5 Core, OpenCV (core, imgproc, imgcodecs), libtiff and libpng for Windows x64,
 # built with mingw-w64 from Debian's source packages and installed into one
 # prefix, with the compiler's runtime DLLs beside them. The prefix is cached
-# outside the clone, keyed by the three source versions and a hash of these
+# outside the clone, keyed by the four source versions and a hash of these
 # scripts, so that later runs on the same machine take seconds.
 #   build.sh        prints the prefix's path as its last line
 # FOLDERFEED_WINDOWS_CACHE moves the cache (default /var/cache/kelvra-folderfeed/windows).
@@ -10,7 +10,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "${here}/../.." && pwd)"
 cache="${FOLDERFEED_WINDOWS_CACHE:-/var/cache/kelvra-folderfeed/windows}"
-packages=(opencv qtbase-opensource-src tiff)
+packages=(opencv qtbase-opensource-src tiff libpng1.6)
 
 log() { echo "windows deps: $*" >&2; }
 
@@ -26,8 +26,8 @@ scriptsHash="$(
     } | sha256sum | cut -c1-12
 )"
 
-keyOf() { # opencv-version qtbase-version tiff-version
-    echo "opencv-${1//:/_}_qtbase-${2//:/_}_tiff-${3//:/_}_${scriptsHash}"
+keyOf() { # opencv-version qtbase-version tiff-version libpng-version
+    echo "opencv-${1//:/_}_qtbase-${2//:/_}_tiff-${3//:/_}_png-${4//:/_}_${scriptsHash}"
 }
 
 # One build at a time per machine; a second run waits and then finds the cache.
@@ -47,13 +47,15 @@ done
 for opencv in ${listed[opencv]}; do
     for qtbase in ${listed[qtbase-opensource-src]}; do
         for tiff in ${listed[tiff]}; do
-            dir="${cache}/$(keyOf "$opencv" "$qtbase" "$tiff")"
-            if [ -f "${dir}/.complete" ]; then
-                touch "${dir}/.complete"
-                log "cached: ${dir}"
-                echo "${dir}/prefix"
-                exit 0
-            fi
+            for png in ${listed[libpng1.6]}; do
+                dir="${cache}/$(keyOf "$opencv" "$qtbase" "$tiff" "$png")"
+                if [ -f "${dir}/.complete" ]; then
+                    touch "${dir}/.complete"
+                    log "cached: ${dir}"
+                    echo "${dir}/prefix"
+                    exit 0
+                fi
+            done
         done
     done
 done
@@ -67,7 +69,7 @@ for package in "${packages[@]}"; do
     version[$package]="$("${here}/fetch-source.sh" "$package" "${cache}/sources" "${work}/${package}")"
     log "source ${package} ${version[$package]}"
 done
-dir="${cache}/$(keyOf "${version[opencv]}" "${version[qtbase-opensource-src]}" "${version[tiff]}")"
+dir="${cache}/$(keyOf "${version[opencv]}" "${version[qtbase-opensource-src]}" "${version[tiff]}" "${version[libpng1.6]}")"
 prefix="${dir}/prefix"
 rm -rf "$dir"
 mkdir -p "$dir"
@@ -75,6 +77,8 @@ mkdir -p "$dir"
 "${here}/cross-tools.sh" "${work}/cross-tools"
 log "building libtiff"
 "${here}/build-tiff.sh" "${work}/tiff" "${work}/build-tiff" "$prefix"
+log "building libpng ($((SECONDS - started)) s so far)"
+"${here}/build-png.sh" "${work}/libpng1.6" "${work}/build-png" "$prefix"
 log "building OpenCV ($((SECONDS - started)) s so far)"
 "${here}/build-opencv.sh" "${work}/opencv" "${work}/build-opencv" "$prefix"
 log "building Qt ($((SECONDS - started)) s so far)"

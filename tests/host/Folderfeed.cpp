@@ -12,3 +12,22 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
     }
     return lines;
 }
+
+std::string substituted(std::string text, const Placeholders& placeholders) {
+    for (const auto& [key, value] : placeholders) {
+        for (std::size_t at = text.find(key); at != std::string::npos;
+             at = text.find(key, at + value.size())) {
+            text.replace(at, key.size(), value);
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> substituted(const std::vector<std::string>& arguments,
+                                     const Placeholders& placeholders) {
+    std::vector<std::string> result;
+    for (const std::string& argument : arguments) {
+        result.push_back(substituted(argument, placeholders));
+    }
+    return result;
+}

@@ -2,6 +2,7 @@
 
 #include "ProgramRun.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,3 +13,11 @@ inline ProgramResult folderfeed(const std::vector<std::string>& arguments) {
 
 // The lines of text that begin with prefix, in order.
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix);
+
+// Test tables write paths that exist only in the test's temp folder as
+// placeholders ("ROOT", "TREE", ...): text with every placeholder replaced
+// by its path, and the same for each of a list of arguments.
+using Placeholders = std::map<std::string, std::string>;
+std::string substituted(std::string text, const Placeholders& placeholders);
+std::vector<std::string> substituted(const std::vector<std::string>& arguments,
+                                     const Placeholders& placeholders);

@@ -110,6 +110,11 @@ bool RunningProgram::waitForOutput(const std::string& text, int timeoutSeconds) 
                      timeoutSeconds);
 }
 
+bool RunningProgram::waitForError(const std::string& text, int timeoutSeconds) {
+    return waitUntil([this, &text] { return readErr().find(text) != std::string::npos; },
+                     timeoutSeconds);
+}
+
 void RunningProgram::sendSignal(int signalNumber) {
     if (!ended()) {
         kill(child_, signalNumber);

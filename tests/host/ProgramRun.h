@@ -36,6 +36,8 @@ public:
     bool waitUntil(const std::function<bool()>& condition, int timeoutSeconds = 60);
     // Waits until standard output holds text, likewise.
     bool waitForOutput(const std::string& text, int timeoutSeconds = 60);
+    // Waits until standard error holds text, likewise.
+    bool waitForError(const std::string& text, int timeoutSeconds = 60);
     void sendSignal(int signalNumber);
     // Waits for the end, as runProgram does.
     ProgramResult finish(int timeoutSeconds = 60);

@@ -77,8 +77,9 @@ TEST_P(ReplayCamera, handsOverEachCapturesImagesInOrderAndSavesThemUnchanged) {
 
     for (std::size_t capture = 0; capture < param.expected.size(); ++capture) {
         const std::vector<std::string>& sources = param.expected[capture];
-        EXPECT_NE(result.out.find("capture " + std::to_string(capture) + ": " +
-                                  std::to_string(sources.size()) + " image"),
+        EXPECT_NE(result.out.find("capture " + std::to_string(capture) + " (" +
+                                  sources.front().substr(0, 1) +
+                                  "): " + std::to_string(sources.size()) + " image"),
                   std::string::npos)
             << result.out;
         const fs::path folder = fs::path(saved) / ("capture_" + twoDigits(capture, 4));
@@ -148,7 +149,7 @@ TEST(ContactSheet, showsOneRowPerCaptureWithMarkedCellsForUnreadableAndEmptyCapt
     const ProgramResult result =
         folderfeed({"replay", tree.path("rec"), "--camera", "camera3P", "--sheet", sheetPath});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("capture 1: 2 images"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("capture 1 (b): 2 images"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("unreadable"), std::string::npos) << result.out;
 
     const cv::Mat sheet = cv::imread(sheetPath, cv::IMREAD_COLOR);
@@ -230,7 +231,8 @@ TEST(Inspect, warnsAboutARecordingWithoutCaptureFolders) {
     tree.writeFile("rec/camera1_SprfNormalImage.bmp");
     const ProgramResult result = folderfeed({"inspect", tree.path("rec"), "--camera", "camera1"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.out.find("no capture folders under " + tree.path("rec")), std::string::npos)
+    EXPECT_NE(result.out.find("no capture folders under '" + tree.path("rec") + "'"),
+              std::string::npos)
         << result.out;
 }
 
@@ -296,25 +298,16 @@ TEST_P(UserErrors, giveOneClearLineAndTheirExitStatus) {
     writeRecording(tree);
     tree.writeFile("plain.txt", "not a library");
     tree.writeFile("full/x", "");
-    const std::map<std::string, std::string> placeholders = {
+    tree.makeFolder("full.png");
+    const Placeholders placeholders = {
         {"ROOT", tree.path("rec")}, {"FILE", tree.path("plain.txt")}, {"TREE", tree.rootText()}};
-    auto substitute = [&placeholders](std::string text) {
-        for (const auto& [key, value] : placeholders) {
-            for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
-                text.replace(at, key.size(), value);
-            }
-        }
-        return text;
-    };
-    std::vector<std::string> arguments;
-    for (const std::string& argument : param.arguments) {
-        arguments.push_back(substitute(argument));
-    }
+    const std::vector<std::string> arguments = substituted(param.arguments, placeholders);
 
     const ProgramResult result = folderfeed(arguments);
     EXPECT_EQ(result.status, param.status) << result.out << result.err;
-    EXPECT_NE(result.err.find(substitute(param.message)), std::string::npos) << result.err;
-    EXPECT_EQ(result.out.find("capture 0:"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(substituted(param.message, placeholders)), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("capture 0 ("), std::string::npos) << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -331,23 +324,83 @@ INSTANTIATE_TEST_SUITE_P(
         UserError{
             "tooFewFields", {"replay", "--param", "camera1,x,1"}, 4, "rejected by the module"},
         UserError{"leadingComma", {"replay", "--param", ",x,1,ROOT"}, 4, "rejected by the module"},
-        UserError{"badNumber", {"replay", "--param", "camera1,x,one,ROOT"}, 4, "bad number field"},
+        UserError{"badNumber",
+                  {"replay", "--param", "camera1,x,one,ROOT"},
+                  4,
+                  "parameter string 'camera1,x,one,ROOT': its third field, the number, is "
+                  "'one', not a number: the module reads it as a whole number, for example 1"},
+        UserError{"numberOutOfRange",
+                  {"replay", "--param", "camera1,x,99999999999,ROOT"},
+                  4,
+                  "its third field, the number, is '99999999999', out of range: the module "
+                  "takes -2147483648 to 2147483647"},
         UserError{"missingRoot",
                   {"replay", "TREE/missing", "--camera", "camera1"},
                   4,
-                  "cannot walk the recording: "},
+                  "folderfeed: the recording folder 'TREE/missing' does not exist: check the "
+                  "path, or write a sample recording with folderfeed sample"},
         UserError{"rootIsAFile",
                   {"replay", "FILE", "--camera", "camera1"},
                   4,
-                  "cannot walk the recording: "},
+                  "folderfeed: the recording's root 'FILE' is not a folder"},
+        UserError{"emptyRoot",
+                  {"replay", "", "--camera", "camera1"},
+                  4,
+                  "folderfeed: the recording's root is empty text (''): give the path of the "
+                  "recording's folder"},
         UserError{"noCaptureFolders",
                   {"replay", "TREE/full", "--camera", "camera1"},
                   4,
-                  "no capture folders under TREE/full"},
+                  "no capture folders under 'TREE/full'"},
         UserError{"inspectMissingRoot",
                   {"inspect", "TREE/missing", "--camera", "camera1"},
                   4,
-                  "TREE/missing"},
+                  "the recording folder 'TREE/missing' does not exist"},
+        UserError{"saveIsAFile",
+                  {"replay", "ROOT", "--camera", "camera1", "--save", "FILE"},
+                  5,
+                  "folderfeed: --save FILE is a file: give a folder, new or empty, for the "
+                  "saved images"},
+        UserError{"saveInsideTheRecording",
+                  {"replay", "ROOT", "--camera", "camera1", "--save", "ROOT/a/saved"},
+                  2,
+                  "folderfeed: --save ROOT/a/saved is inside the recording ROOT: every folder "
+                  "beneath the root is a capture, so the saved folders would become captures"},
+        UserError{"sheetFolderCannotBeMade",
+                  {"replay", "ROOT", "--camera", "camera1", "--sheet", "FILE/sheet.png"},
+                  5,
+                  "folderfeed: cannot make folder FILE for the contact sheet FILE/sheet.png: "},
+        UserError{"sheetMakesAFolderInTheRecording",
+                  {"replay", "ROOT", "--camera", "camera1", "--sheet", "ROOT/sheets/s.png"},
+                  2,
+                  "--sheet ROOT/sheets/s.png would make the folder ROOT/sheets inside the "
+                  "recording ROOT, which would become a capture"},
+        UserError{"sheetIsAFolder",
+                  {"replay", "ROOT", "--camera", "camera1", "--sheet", "TREE/full.png"},
+                  5,
+                  "--sheet TREE/full.png is a folder"},
+        UserError{
+            "cameraAfterTheRoot",
+            {"replay", "ROOT", "camera2"},
+            2,
+            "folderfeed replay: 'camera2' stands where only the recording's root folder goes; "
+            "give the camera as --camera camera2; see folderfeed replay --help"},
+        UserError{"cameraInOtherLetterCase",
+                  {"replay", "ROOT", "--camera", "Camera2"},
+                  2,
+                  "folderfeed replay: --camera: 'Camera2' is not a camera (did you mean "
+                  "'camera2'?); the cameras are camera1, camera2, camera3P, camera3N, letter "
+                  "case counting; see folderfeed replay --help"},
+        UserError{"rateNotANumber",
+                  {"replay", "ROOT", "--camera", "camera1", "--rate", "fast"},
+                  2,
+                  "--rate: 'fast' is not a number; give captures per second, above 0 and up to "
+                  "10000"},
+        UserError{"capturesTooMany",
+                  {"replay", "ROOT", "--camera", "camera1", "--captures", "99999999999"},
+                  2,
+                  "--captures: '99999999999' is more than 2147483647; give a whole number from "
+                  "1 to 2147483647"},
         UserError{"saveIntoFullFolder",
                   {"replay", "ROOT", "--camera", "camera1", "--save", "TREE/full"},
                   5,
@@ -398,12 +451,13 @@ INSTANTIATE_TEST_SUITE_P(
         UserError{"capturesNotANumber",
                   {"replay", "ROOT", "--camera", "camera1", "--captures", "abc"},
                   2,
-                  "folderfeed replay: --captures: wants a whole number from 1 to 2147483647, not "
-                  "'abc'; see folderfeed replay --help"},
+                  "folderfeed replay: --captures: 'abc' is not a whole number; give a whole "
+                  "number from 1 to 2147483647; see folderfeed replay --help"},
         UserError{"sampleWidthNotANumber",
                   {"sample", "TREE/new", "--width", "wide"},
                   2,
-                  "folderfeed sample: --width: wants a whole number from 64 to 8192, not 'wide'"},
+                  "folderfeed sample: --width: 'wide' is not a whole number; give a whole number "
+                  "from 64 to 8192"},
         UserError{"sheetNotPng",
                   {"replay", "ROOT", "--camera", "camera1", "--sheet", "TREE/sheet.jpg"},
                   2,

@@ -63,6 +63,9 @@ struct Trap {
     // The warning, as inspect must print it.
     std::function<std::string(const TempTree&)> warning;
     std::string kind;
+    // A whole parameter string to check instead of ROOT and --camera; ROOT
+    // stands for the recording.
+    std::string param = std::string();
 };
 
 class InspectTrap : public testing::TestWithParam<Trap> {};
@@ -74,8 +77,13 @@ TEST_P(InspectTrap, isNamedWithItsKindAndExitStatusOne) {
     trap.plant(tree);
     const std::string warning = trap.warning(tree);
 
-    const ProgramResult result =
-        folderfeed({"inspect", tree.path(trap.root), "--camera", trap.camera});
+    std::vector<std::string> arguments = {"inspect", tree.path(trap.root), "--camera", trap.camera};
+    if (!trap.param.empty()) {
+        std::string param = trap.param;
+        param.replace(param.find("ROOT"), 4, tree.path(trap.root));
+        arguments = {"inspect", "--param", param};
+    }
+    const ProgramResult result = folderfeed(arguments);
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_NE(result.out.find("warning: " + warning + "\n"), std::string::npos)
         << "should warn: " << warning << "\n"
@@ -194,7 +202,62 @@ INSTANTIATE_TEST_SUITE_P(
              [](const TempTree&) {
                  return text("nothing for camera3P here: this capture hands over no images");
              },
-             "nothing for the camera"}),
+             "nothing for the camera"},
+        Trap{"noFolderHasTheCamera", "camera3P", "rec", [](const TempTree&) {},
+             [](const TempTree&) {
+                 return text("no capture folder has a file for camera3P: every capture hands "
+                             "over no images; check the camera name against the recording's "
+                             "file names");
+             },
+             "camera selects nothing"},
+        Trap{"cameraWithATrailingBlank", "", "rec", [](const TempTree&) {},
+             [](const TempTree&) {
+                 return text("camera 'camera2 ' is none of the module's cameras, camera1, "
+                             "camera2, camera3P, camera3N (the whole name counts, letter case "
+                             "and blanks included) (did you mean 'camera2'?): the module reads "
+                             "no image for it, so every capture hands over none");
+             },
+             "camera selects nothing", "camera2 ,x,1,ROOT"},
+        Trap{"cameraInOtherLetterCase", "", "rec", [](const TempTree&) {},
+             [](const TempTree&) {
+                 return text("camera 'Camera2' is none of the module's cameras, camera1, "
+                             "camera2, camera3P, camera3N (the whole name counts, letter case "
+                             "and blanks included) (did you mean 'camera2'?): the module reads "
+                             "no image for it, so every capture hands over none");
+             },
+             "camera selects nothing", "Camera2,x,1,ROOT"},
+        // Captures 1 to 12, unpadded, beside the clean a, b and c.
+        Trap{"unpaddedNumbers", "camera3N", "rec",
+             [](const TempTree& tree) {
+                 for (int i = 1; i <= 12; ++i) {
+                     writeIdentityBmp(
+                         tree, "rec/day1/capture_" + std::to_string(i) + "/camera3N_0.bmp", i);
+                     writeIdentityBmp(
+                         tree, "rec/day1/capture_" + std::to_string(i) + "/camera3N_1.bmp", i);
+                 }
+             },
+             [](const TempTree&) {
+                 return text("capture folders in day1 are numbered with different widths: "
+                             "capture_12 replays before capture_2 (names are taken in text "
+                             "order, not by number); zero-pad the numbers to one width, "
+                             "capture_02 for capture_2, to replay them in numeric order");
+             },
+             "unpadded numbers"},
+        // A BMP of only its 54-byte header: the module's check passes it,
+        // the decoder fails on it.
+        Trap{"truncatedPixelData", "camera3N", "rec",
+             [](const TempTree& tree) {
+                 tree.writeFile("rec/b/camera3N_1.bmp", bmpHeaderDeclaring(640, 480));
+             },
+             [](const TempTree& tree) {
+                 const std::string path = tree.path("rec/b/camera3N_1.bmp");
+                 EXPECT_EQ(checkImageFile(path), ImageFileProblem::None)
+                     << "the module's check now refuses a header without pixels";
+                 return "truncated pixel data: the header declares 921654 bytes, the file has "
+                        "54: handed over as an empty image, or an incomplete one: " +
+                        path;
+             },
+             "truncated file"}),
     [](const testing::TestParamInfo<Trap>& info) { return info.param.name; });
 
 TEST(InspectQuiet, showsOnlyTheFoldersWithWarningsAndTheSummary) {
@@ -219,6 +282,15 @@ TEST(InspectQuiet, showsOnlyTheFoldersWithWarningsAndTheSummary) {
         folderfeed({"inspect", tree.path("rec"), "--camera", "camera3N", "--quiet"});
     EXPECT_EQ(clean.status, 0) << clean.out;
     EXPECT_EQ(clean.out, "3 capture folders, 6 images for camera3N, 0 warnings\n");
+}
+
+TEST(InspectSummary, countsOneOfAThingInTheSingular) {
+    TempTree tree;
+    writeIdentityBmp(tree, "rec/a/camera3N_0.bmp", 1);
+    const ProgramResult result =
+        folderfeed({"inspect", tree.path("rec"), "--camera", "camera3N", "--quiet"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "1 capture folder, 1 image for camera3N, 0 warnings\n");
 }
 
 } // namespace

@@ -90,12 +90,12 @@ TEST(ReplayEmptyImages, areNamedWithTheirPathAndReason) {
             EXPECT_NE(result.out.find(line), std::string::npos) << verbosity << " should say\n"
                                                                 << line << result.out;
         }
-        EXPECT_NE(result.out.find("capture 1: 5 images"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("capture 1 (b): 5 images"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("2 captures, 6 images, 4 unreadable, "), std::string::npos)
             << result.out;
         // --quiet leaves out the captures where nothing went wrong.
         const bool quiet = *verbosity != '\0';
-        EXPECT_EQ(result.out.find("capture 0: 1 image") != std::string::npos, !quiet)
+        EXPECT_EQ(result.out.find("capture 0 (a): 1 image") != std::string::npos, !quiet)
             << verbosity << "\n"
             << result.out;
     }
@@ -195,26 +195,22 @@ TEST_P(ReplayWithoutCaptureFolders, isOneErrorThatNamesTheRule) {
     TempTree tree;
     writeIdentityBmp(tree, "rec/camera1_SprfNormalImage.bmp", 1);
     std::vector<std::string> arguments = {"replay"};
-    for (std::string argument : GetParam()) {
-        const std::size_t root = argument.find("ROOT");
-        if (root != std::string::npos) {
-            argument.replace(root, 4, tree.path("rec"));
-        }
+    for (const std::string& argument : substituted(GetParam(), {{"ROOT", tree.path("rec")}})) {
         arguments.push_back(argument);
     }
     arguments.insert(arguments.end(),
-                     {"--save", tree.path("saved"), "--sheet", tree.path("sheet.png")});
+                     {"--save", tree.path("saved"), "--sheet", tree.path("sheets/sheet.png")});
     const ProgramResult result = folderfeed(arguments);
     EXPECT_EQ(result.status, 4) << result.out << result.err;
-    EXPECT_NE(result.err.find("folderfeed: no capture folders under " + tree.path("rec") +
-                              ": the root folder itself is never a capture, every folder "
+    EXPECT_NE(result.err.find("folderfeed: no capture folders under '" + tree.path("rec") +
+                              "': the root folder itself is never a capture, every folder "
                               "beneath it is one; put the images in a sub-folder\n"),
               std::string::npos)
         << result.err;
     EXPECT_EQ(linesStartingWith(result.err, "folderfeed:").size(), 1u) << result.err;
     EXPECT_EQ(result.out.find("capture 0"), std::string::npos) << result.out;
     EXPECT_FALSE(fs::exists(tree.path("saved")));
-    EXPECT_FALSE(fs::exists(tree.path("sheet.png")));
+    EXPECT_FALSE(fs::exists(tree.path("sheets"))) << "the sheet's folder was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ TEST_P(ReplayStop, finishesTheCaptureWritesEveryOutputAndExitsWithItsStatus) {
                           {"replay", tree.path("rec"), "--camera", "camera3P", "--captures",
                            "100000000", "--save", saved, "--sheet", sheetPath, "--sheet-rows",
                            "10000"});
-    ASSERT_TRUE(replay.waitForOutput("capture 5: ")) << "the replay did not get going";
+    ASSERT_TRUE(replay.waitForOutput("capture 5 (")) << "the replay did not get going";
     replay.sendSignal(param.signalNumber);
     const ProgramResult result = replay.finish();
     ASSERT_EQ(result.status, param.exitStatus) << result.out << result.err;
@@ -53,9 +54,9 @@ TEST_P(ReplayStop, finishesTheCaptureWritesEveryOutputAndExitsWithItsStatus) {
     ASSERT_GE(captures, 6u);
     ASSERT_LT(captures, 10000u) << "the signal was not acted on";
     for (std::size_t number = 0; number < captures; ++number) {
-        const std::string images = number % 2 == 0 ? "2 images" : "1 image";
+        const std::string images = number % 2 == 0 ? "(a): 2 images" : "(b): 1 image";
         EXPECT_EQ(captureLines[number].rfind(
-                      "capture " + std::to_string(number) + ": " + images + ", ", 0),
+                      "capture " + std::to_string(number) + " " + images + ", ", 0),
                   0u)
             << captureLines[number];
     }
@@ -83,9 +84,18 @@ TEST_P(ReplayStop, finishesTheCaptureWritesEveryOutputAndExitsWithItsStatus) {
     }
     EXPECT_EQ(captureFolders, captures);
 
-    const cv::Mat sheet = cv::imread(sheetPath, cv::IMREAD_COLOR);
-    ASSERT_FALSE(sheet.empty()) << "no contact sheet";
-    EXPECT_EQ(sheet.rows, SheetLayout::sheetHeight(static_cast<int>(captures)));
+    // Pages of 25 captures of one line each; one page is the file asked for.
+    const int pages = static_cast<int>((captures + 24) / 25);
+    const int onLastPage = static_cast<int>(captures) - 25 * (pages - 1);
+    std::string lastPage = sheetPath;
+    if (pages > 1) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%03d.png", pages);
+        lastPage = tree.path("sheet") + suffix;
+    }
+    const cv::Mat sheet = cv::imread(lastPage, cv::IMREAD_COLOR);
+    ASSERT_FALSE(sheet.empty()) << "no contact sheet " << lastPage << "\n" << result.err;
+    EXPECT_EQ(sheet.rows, SheetLayout::sheetHeight(onLastPage));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ReplayStop,

@@ -5,8 +5,9 @@
 # inspect for each camera, and two errors. Times differ from run to run and
 # are masked; paths are compared relative to the recording's root, with
 # either separator. The recording is the Linux program's sample plus a folder
-# of files that inspect warns about. And the sample recordings that both
-# write must be the same bytes.
+# of files that inspect warns about. The contact sheets and saved images
+# that both write must hold the same pixels (PNG, encoded by each one's
+# libpng), and the sample recordings that both write must be the same bytes.
 #   compare_program_output.sh LINUX_FOLDERFEED WINE FOLDERFEED_EXE WINDOWS_DLL_DIR WORK_DIR
 set -euo pipefail
 linuxProgram="$1"
@@ -38,14 +39,15 @@ export WINEPATH
 WINEPATH="$(windowsPath "$dllDir")"
 windowsRoot="$(windowsPath "$recording")"
 
-# Output as compared: no carriage returns, times masked, the root and the
-# path separators in one form.
-normalized() { # root
-    local root="$1"
-    # The root through the environment: awk -v would read its backslashes as escapes.
-    tr -d '\r' | ROOT_TEXT="$root" awk '
-        BEGIN {root = ENVIRON["ROOT_TEXT"]}
+# Output as compared: no carriage returns, times masked, the root, the
+# output folder and the path separators in one form.
+normalized() { # root output-folder
+    local root="$1" out="$2"
+    # The texts through the environment: awk -v would read backslashes as escapes.
+    tr -d '\r' | ROOT_TEXT="$root" OUT_TEXT="$out" awk '
+        BEGIN {root = ENVIRON["ROOT_TEXT"]; out = ENVIRON["OUT_TEXT"]}
         {
+            while ((i = index($0, out)) > 0) $0 = substr($0, 1, i - 1) "OUT" substr($0, i + length(out))
             while ((i = index($0, root)) > 0) $0 = substr($0, 1, i - 1) "ROOT" substr($0, i + length(root))
             gsub(/\\/, "/")
             gsub(/[0-9]+\.[0-9]+ ms/, "T ms")
@@ -54,24 +56,70 @@ normalized() { # root
         }'
 }
 
+# The pixels of an image, whatever its encoding: ImageMagick's signature of
+# its pixel data, with its size and depth.
+pixelsOf() {
+    identify -format '%wx%h %z-bit %[channels] %#\n' "$1"
+}
+
+# The files that a run wrote into its output folder: the same names, the
+# same pixels in every PNG, the same text in every CSV (paths normalized).
+sameOutputs() { # name
+    local name="$1" linuxOut="${work}/${1}.linux-out" windowsOut="${work}/${1}.windows-out"
+    local list
+    [ -d "$linuxOut" ] || return 0
+    list="$(cd "$linuxOut" && find . -type f | LC_ALL=C sort)"
+    if [ -z "$list" ] || [ "$list" != "$(cd "$windowsOut" 2>/dev/null && find . -type f | LC_ALL=C sort)" ]; then
+        echo "FAIL ${name}: folderfeed.exe wrote other files than the Linux program:" >&2
+        diff <(echo "$list") <(cd "$windowsOut" 2>/dev/null && find . -type f | LC_ALL=C sort) >&2 || true
+        return 1
+    fi
+    local file
+    while read -r file; do
+        case "$file" in
+        *.png)
+            if [ "$(pixelsOf "${linuxOut}/${file}")" != "$(pixelsOf "${windowsOut}/${file}")" ]; then
+                echo "FAIL ${name}: ${file} holds other pixels: $(pixelsOf "${linuxOut}/${file}") on Linux, $(pixelsOf "${windowsOut}/${file}") on Windows" >&2
+                return 1
+            fi
+            ;;
+        *.csv)
+            if ! diff -u <(normalized "$recording" "$linuxOut" <"${linuxOut}/${file}") \
+                <(normalized "$windowsRoot" "$(windowsPath "$windowsOut")" <"${windowsOut}/${file}") >&2; then
+                echo "FAIL ${name}: ${file} differs" >&2
+                return 1
+            fi
+            ;;
+        esac
+    done <<<"$list"
+    echo "same: ${name} outputs ($(wc -l <<<"$list") files, the same pixels)"
+}
+
 failures=0
-compare() { # name, then the command's arguments after the program
+compare() { # name, then the command's arguments after the program; @OUT@ is an output folder
     local name="$1"
     shift
     local linuxStatus=0 windowsStatus=0
-    "$linuxProgram" "${@//@ROOT@/$recording}" >"${work}/${name}.linux.out" 2>"${work}/${name}.linux.err" ||
+    local linuxOut="${work}/${name}.linux-out" windowsOut="${work}/${name}.windows-out"
+    local linuxArguments=("${@//@ROOT@/$recording}") windowsArguments=("${@//@ROOT@/$windowsRoot}")
+    linuxArguments=("${linuxArguments[@]//@OUT@/$linuxOut}")
+    windowsArguments=("${windowsArguments[@]//@OUT@/$(windowsPath "$windowsOut")}")
+    "$linuxProgram" "${linuxArguments[@]}" >"${work}/${name}.linux.out" 2>"${work}/${name}.linux.err" ||
         linuxStatus=$?
-    "$wine" "$windowsProgram" "${@//@ROOT@/$windowsRoot}" >"${work}/${name}.windows.out" \
+    "$wine" "$windowsProgram" "${windowsArguments[@]}" >"${work}/${name}.windows.out" \
         2>"${work}/${name}.windows.err" || windowsStatus=$?
     # Standard output, then standard error (error lines, inspect's warnings).
     for side in linux windows; do
-        local root="$recording"
-        [ "$side" = windows ] && root="$windowsRoot"
+        local root="$recording" out="$linuxOut"
+        if [ "$side" = windows ]; then
+            root="$windowsRoot"
+            out="$(windowsPath "$windowsOut")"
+        fi
         {
             cat "${work}/${name}.${side}.out"
             echo "-- standard error --"
             cat "${work}/${name}.${side}.err"
-        } | normalized "$root" >"${work}/${name}.${side}.txt"
+        } | normalized "$root" "$out" >"${work}/${name}.${side}.txt"
     done
     if [ "$(wc -l <"${work}/${name}.linux.txt")" -le 1 ]; then
         echo "FAIL ${name}: the Linux program printed nothing (status ${linuxStatus})" >&2
@@ -80,6 +128,8 @@ compare() { # name, then the command's arguments after the program
         ! diff -u "${work}/${name}.linux.txt" "${work}/${name}.windows.txt" >"${work}/${name}.diff"; then
         echo "FAIL ${name}: exit status Linux ${linuxStatus}, Windows ${windowsStatus}" >&2
         cat "${work}/${name}.diff" >&2
+        failures=$((failures + 1))
+    elif ! sameOutputs "$name"; then
         failures=$((failures + 1))
     else
         echo "same: ${name} ($(wc -l <"${work}/${name}.linux.txt") lines, exit status ${linuxStatus})"
@@ -91,6 +141,13 @@ for camera in camera1 camera2 camera3P camera3N; do
     compare "replay-${camera}-two-rounds" replay @ROOT@ --camera "$camera" --quiet --captures 9
     compare "inspect-${camera}" inspect @ROOT@ --camera "$camera"
 done
+# Contact sheets (8- and 16-bit images scaled, unreadable cells, labels) and
+# saved images with their manifest, written through the PNG encoder.
+compare "replay-camera2-sheet-save" replay @ROOT@ --camera camera2 --quiet \
+    --sheet @OUT@/sheet.png --save @OUT@/saved
+compare "replay-camera1-sheet" replay @ROOT@ --camera camera1 --quiet --sheet @OUT@/sheet.png
+compare "replay-camera3P-pages" replay @ROOT@ --camera camera3P --quiet --captures 30 \
+    --sheet-rows 30 --sheet @OUT@/sheet.png
 compare "replay-rejected-param" replay --param "camera2,x,1" --quiet
 compare "replay-missing-root" replay "@ROOT@/missing" --camera camera2 --quiet
 

@@ -1,0 +1,116 @@
+# Writes folderfeed's manual page from the program's own help, so that the
+# two never disagree: `folderfeed --help` gives the name, the synopsis and
+# the commands, and each `folderfeed COMMAND --help` a section with its
+# options, defaults and exit statuses.
+#   cmake -DPROGRAM=path/to/folderfeed -DVERSION=1.0.0 -DOUTPUT=folderfeed.1
+#         [-DGZIP=path/to/gzip] -P ManPage.cmake
+# With GZIP, OUTPUT.gz is written as well (gzip -9n: the same bytes every
+# build), as Debian installs manual pages.
+
+foreach(variable PROGRAM VERSION OUTPUT)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "ManPage.cmake needs -D${variable}=...")
+    endif()
+endforeach()
+
+function(help_of out)
+    execute_process(COMMAND "${PROGRAM}" ${ARGN} --help
+        OUTPUT_VARIABLE text RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${PROGRAM} ${ARGN} --help failed: ${status}")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Text as roff reads it: backslashes doubled, hyphens as minus signs (so that
+# options can be searched and pasted), and no line that begins with a dot
+# or an apostrophe, which roff would take for a request.
+function(roff_text out text)
+    string(REPLACE "\\" "\\e" text "${text}")
+    string(REPLACE "-" "\\-" text "${text}")
+    if(text MATCHES "^[.']")
+        set(text "\\&${text}")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# One help text as roff: the lines under a heading ("Options:") become tagged
+# paragraphs, the name and its explanation apart; the other lines, text.
+function(roff_help out text)
+    string(REPLACE ";" "\\;" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(roff "")
+    set(in_list FALSE)
+    foreach(line IN LISTS lines)
+        if(line STREQUAL "")
+            string(APPEND roff ".PP\n")
+            set(in_list FALSE)
+            continue()
+        endif()
+        if(line MATCHES "^([A-Z][A-Za-z ]*):$")
+            string(APPEND roff ".PP\n.B ${CMAKE_MATCH_1}\n")
+            set(in_list TRUE)
+            continue()
+        endif()
+        if(line MATCHES "^Usage: (.*)$")
+            roff_text(usage "${CMAKE_MATCH_1}")
+            string(APPEND roff ".PP\n.B ${usage}\n")
+            continue()
+        endif()
+        if(in_list AND line MATCHES "^  ([^ ].*[^ ]|[^ ])   +(.*)$")
+            roff_text(name "${CMAKE_MATCH_1}")
+            roff_text(meaning "${CMAKE_MATCH_2}")
+            string(APPEND roff ".TP\n.B ${name}\n${meaning}\n")
+        elseif(in_list AND line MATCHES "^  ([^ ].*)$")
+            roff_text(name "${CMAKE_MATCH_1}")
+            string(APPEND roff ".TP\n.B ${name}\n")
+        else()
+            string(STRIP "${line}" stripped)
+            roff_text(stripped "${stripped}")
+            string(APPEND roff "${stripped}\n")
+        endif()
+    endforeach()
+    set(${out} "${roff}" PARENT_SCOPE)
+endfunction()
+
+help_of(main_help)
+string(REGEX MATCH "^[^\n]*" summary "${main_help}")
+string(REGEX REPLACE "\\.$" "" summary "${summary}")
+string(REGEX MATCHALL "\n  ([a-z]+) " command_lines "${main_help}")
+set(commands "")
+foreach(command_line IN LISTS command_lines)
+    string(STRIP "${command_line}" command)
+    list(APPEND commands "${command}")
+endforeach()
+if(NOT commands)
+    message(FATAL_ERROR "no commands found in: ${PROGRAM} --help")
+endif()
+
+string(TOLOWER "${summary}" lower_summary)
+roff_text(lower_summary "${lower_summary}")
+set(page ".\\\" Made by cmake/ManPage.cmake from folderfeed's own help; do not edit.\n")
+string(APPEND page ".TH FOLDERFEED 1 \"\" \"folderfeed ${VERSION}\" \"User Commands\"\n")
+string(APPEND page ".SH NAME\nfolderfeed \\- ${lower_summary}\n")
+string(APPEND page ".SH SYNOPSIS\n")
+foreach(command IN LISTS commands)
+    string(APPEND page ".B folderfeed ${command}\n.RI [ options ]\n.br\n")
+endforeach()
+string(APPEND page ".SH DESCRIPTION\n")
+roff_help(main_roff "${main_help}")
+string(APPEND page "${main_roff}")
+string(APPEND page ".SH COMMANDS\n")
+foreach(command IN LISTS commands)
+    help_of(command_help ${command})
+    roff_help(command_roff "${command_help}")
+    string(APPEND page ".SS folderfeed ${command}\n${command_roff}")
+endforeach()
+string(APPEND page ".SH SEE ALSO\nThe README in /usr/share/doc/kelvra\\-folderfeed/.\n")
+
+file(WRITE "${OUTPUT}" "${page}")
+if(GZIP)
+    execute_process(COMMAND "${GZIP}" -9 -n -c "${OUTPUT}" OUTPUT_FILE "${OUTPUT}.gz"
+        RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "gzip ${OUTPUT} failed: ${status}")
+    endif()
+endif()

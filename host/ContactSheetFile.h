@@ -1,0 +1,51 @@
+#pragma once
+
+#include "AtomicFile.h"
+#include "ContactSheet.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The contact sheet of a replay as PNG files. A run that fits one page
+// (SheetLayout::maxPageHeight) gives the file asked for; a longer one gives
+// numbered pages beside it, sheet-001.png, sheet-002.png, ..., each written
+// as soon as it is full, so that no page is larger than a viewer opens and
+// a long replay holds one page in memory. Every page is written through a
+// temporary file and appears whole or not at all.
+class ContactSheetFile {
+public:
+    // Makes the sheet's folder if it is missing, and the temporary file of
+    // the first page, so that a sheet that cannot be written fails before
+    // the first capture: throws CommandError (OutputFailed) with the
+    // system's reason. maxCaptures: captures drawn at most, over all pages.
+    ContactSheetFile(std::filesystem::path path, int maxCaptures);
+    // Removes the folders it made when no page was written.
+    ~ContactSheetFile();
+
+    ContactSheetFile(const ContactSheetFile&) = delete;
+    ContactSheetFile& operator=(const ContactSheetFile&) = delete;
+
+    void addCapture(int captureNumber, const std::string& folder,
+                    const std::vector<SheetImage>& images);
+
+    // Writes the last page, with a line on standard error while it is
+    // written, and returns the line that names what was written:
+    // "contact sheet: sheet.png", or the pages and their count.
+    std::string finish();
+
+private:
+    std::filesystem::path pagePath(int page) const;
+    void writePage(AtomicFile& file, const ContactSheet& page, bool announce);
+
+    std::filesystem::path path_;
+    int maxCaptures_;
+    int capturesSeen_ = 0;
+    int capturesDrawn_ = 0;
+    int pagesWritten_ = 0;
+    int largestPage_ = 0;
+    std::unique_ptr<AtomicFile> pending_;
+    ContactSheet page_;
+    std::vector<std::filesystem::path> madeFolders_; // deepest last
+};
