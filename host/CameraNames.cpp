@@ -58,9 +58,8 @@ std::optional<std::string> unknownCameraMessage(const std::string& name) {
 }
 
 bool anyFolderHasFilesFor(const std::string& camera, const std::vector<std::string>& folders) {
-    const CameraMode mode = cameraModeFor(camera);
     return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
-        return !selectPathsToLoad(camera, listCaptureFolder(folder, mode)).empty();
+        return !selectPathsToLoad(camera, listCaptureFolder(folder, camera)).empty();
     });
 }
 

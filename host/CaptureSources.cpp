@@ -31,8 +31,8 @@ std::vector<int> CaptureSources::kindsOf(int captureNumber) const {
     }
     // The kind passes as the module makes them: pass k takes, in listing
     // order, every selected path that contains kind k's key.
-    const std::vector<std::string> names = pathsContaining(
-        listCaptureFolder(folderOf(captureNumber), CameraMode::Camera1).bmp, camera_);
+    const std::vector<std::string> names =
+        pathsContaining(listCaptureFolder(folderOf(captureNumber), camera_).bmp, camera_);
     const std::size_t passes = std::min(imageKindPasses(names.size()), imageKindKeys.size());
     for (std::size_t kind = 0; kind < passes; ++kind) {
         for (const std::string& path : names) {
