@@ -2,7 +2,9 @@
 #
 #   bin/folderfeed
 #   lib/kelvra-folderfeed/libKelvra_FolderFeed.so   (Kelvra_FolderFeed.dll)
-#   include/kelvra-folderfeed/Base.h
+#   include/kelvra-folderfeed/Base.h               the interface class
+#   include/kelvra-folderfeed/ModuleLoader.h       the header-only loader, with
+#                                                  ModuleLoadError.h and detail/
 #   lib/cmake/KelvraFolderFeed/                     the package configuration
 #   share/doc/kelvra-folderfeed/                    README and its pictures
 
@@ -16,7 +18,10 @@ install(TARGETS Kelvra_FolderFeed
 if(TARGET folderfeed)
     install(TARGETS folderfeed RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
-install(FILES interface/Base.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kelvra-folderfeed")
+install(FILES interface/Base.h interface/ModuleLoader.h interface/ModuleLoadError.h
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kelvra-folderfeed")
+install(FILES interface/detail/PrivateCopy.h interface/detail/SharedLibrary.h
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kelvra-folderfeed/detail")
 install(FILES README.md DESTINATION "${FOLDERFEED_INSTALL_DOCDIR}")
 install(DIRECTORY docs DESTINATION "${FOLDERFEED_INSTALL_DOCDIR}")
 
