@@ -65,7 +65,13 @@ Function entryPoint(const SharedLibrary& library, const char* name, const std::s
     return reinterpret_cast<Function>(symbol);
 }
 
+// A bare file name is the platform loader's to search for (the library
+// path, the application's folder): only a path with a folder is looked at
+// here.
 inline void requireFile(const std::string& path) {
+    if (path.find_first_of(pathSeparator == '/' ? "/" : "/\\:") == std::string::npos) {
+        return;
+    }
     switch (kindOf(path)) {
     case PathKind::Missing:
         throw ModuleLoadError(ModuleLoadError::Reason::MissingFile, path, "no such file");

@@ -167,7 +167,16 @@ TEST_P(SameFileTwice, secondOpeningIsRefusedAndPointsToPrivateInstances) {
     ModulePtr left = first->createModule();
     ASSERT_TRUE(configure(*left, "camera3P,,1," + tree.path("left")));
 
-    const std::string second = GetParam().make(tree, original);
+    std::string second;
+    try {
+        second = GetParam().make(tree, original);
+    } catch (const fs::filesystem_error& error) {
+#if defined(_WIN32)
+        GTEST_SKIP() << "this Windows file system makes no such name: " << error.what();
+#else
+        FAIL() << error.what();
+#endif
+    }
     try {
         const ModuleLibrary again(second);
         FAIL() << second << " opened while " << original << " is loaded";
