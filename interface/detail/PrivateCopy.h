@@ -98,19 +98,6 @@ inline std::string defaultCopyFolder() {
 #endif
 }
 
-inline bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(nativePath(path), std::ios::binary);
-    if (!in.seekg(0, std::ios::end)) {
-        return false;
-    }
-    const std::streamoff size = in.tellg();
-    if (size < 0 || !in.seekg(0, std::ios::beg)) {
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    return static_cast<bool>(in.read(&bytes[0], size));
-}
-
 #if defined(_WIN32)
 
 // Removes the copies of library in folder that no running host holds: a
@@ -131,75 +118,6 @@ inline void removeStaleCopies(const std::string& library, const std::string& fol
     } while (FindNextFileA(search, &entry));
     FindClose(search);
 }
-
-class PrivateCopy {
-public:
-    PrivateCopy(const std::string& library, const std::string& folder) {
-        std::string bytes;
-        if (!readWholeFile(library, bytes)) {
-            throw ModuleLoadError(ModuleLoadError::Reason::NoPrivateCopy, library,
-                                  "cannot read it to make a private copy");
-        }
-        const CopyName names(library);
-        std::random_device seed;
-        std::mt19937 generator(seed());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string path = inFolder(nativePath(folder), names.random(generator));
-            HANDLE writing = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (writing == INVALID_HANDLE_VALUE) {
-                const DWORD error = GetLastError();
-                if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
-                    continue;
-                }
-                throw ModuleLoadError(ModuleLoadError::Reason::NoPrivateCopy, library,
-                                      "cannot write its private copy " + path + ": " +
-                                          windowsErrorText(error));
-            }
-            DWORD written = 0;
-            const bool complete = WriteFile(writing, bytes.data(), static_cast<DWORD>(bytes.size()),
-                                            &written, nullptr) &&
-                                  written == bytes.size();
-            const DWORD writeError = GetLastError();
-            // Held for reading before the writing handle goes, so that no
-            // moment passes in which another host could delete the copy.
-            held_ = complete ? CreateFileA(path.c_str(), GENERIC_READ,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-                             : INVALID_HANDLE_VALUE;
-            const DWORD holdError = GetLastError();
-            CloseHandle(writing);
-            if (held_ == INVALID_HANDLE_VALUE) {
-                DeleteFileA(path.c_str());
-                throw ModuleLoadError(ModuleLoadError::Reason::NoPrivateCopy, library,
-                                      "cannot write its private copy " + path + ": " +
-                                          windowsErrorText(complete ? holdError : writeError));
-            }
-            path_ = path;
-            return;
-        }
-        throw ModuleLoadError(ModuleLoadError::Reason::NoPrivateCopy, library,
-                              "no free name for a private copy in " + folder);
-    }
-
-    // Runs after the library is unloaded (the member order of its owner).
-    ~PrivateCopy() {
-        CloseHandle(held_);
-        DeleteFileA(path_.c_str());
-    }
-
-    PrivateCopy(const PrivateCopy&) = delete;
-    PrivateCopy& operator=(const PrivateCopy&) = delete;
-
-    const std::string& path() const { return path_; }
-
-    // Windows keeps a loaded module's file: it goes when the instance closes.
-    void libraryLoaded() {}
-
-private:
-    std::string path_;
-    HANDLE held_ = INVALID_HANDLE_VALUE;
-};
 
 #else
 
@@ -240,50 +158,54 @@ inline void removeStaleCopies(const std::string& library, const std::string& fol
     ::closedir(listing);
 }
 
+#endif
+
+// The library's bytes, to be copied.
+inline std::string libraryBytes(const std::string& library) {
+    std::ifstream in(nativePath(library), std::ios::binary);
+    std::string bytes;
+    std::streamoff size = -1;
+    if (in.seekg(0, std::ios::end)) {
+        size = in.tellg();
+    }
+    if (size >= 0 && in.seekg(0, std::ios::beg)) {
+        bytes.resize(static_cast<std::size_t>(size));
+        if (in.read(&bytes[0], size)) {
+            return bytes;
+        }
+    }
+    throw ModuleLoadError(ModuleLoadError::Reason::NoPrivateCopy, library,
+                          "cannot read it to make a private copy");
+}
+
 class PrivateCopy {
 public:
+    // Writes a copy of library in folder under a name of its own.
     PrivateCopy(const std::string& library, const std::string& folder) {
-        std::string bytes;
-        if (!readWholeFile(library, bytes)) {
-            throw ModuleLoadError(ModuleLoadError::Reason::NoPrivateCopy, library,
-                                  "cannot read it to make a private copy");
-        }
+        const std::string bytes = libraryBytes(library);
         const CopyName names(library);
         std::random_device seed;
         std::mt19937 generator(seed());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string path = inFolder(folder, names.random(generator));
-            descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                 S_IRUSR | S_IWUSR);
-            if (descriptor_ < 0) {
-                if (errno == EEXIST) {
-                    continue;
-                }
-                throw ModuleLoadError(ModuleLoadError::Reason::NoPrivateCopy, library,
-                                      "cannot write its private copy " + path + ": " +
-                                          std::strerror(errno));
-            }
-            // Another host's clean-up may have taken the copy between its
-            // making and this lock: then it is made anew.
-            if (::flock(descriptor_, LOCK_EX) != 0 || !stillNamed(descriptor_, path)) {
-                ::close(descriptor_);
-                descriptor_ = -1;
+            const std::string path = inFolder(nativePath(folder), names.random(generator));
+            std::string failure;
+            switch (make(path, bytes, failure)) {
+            case Made::Held:
+                path_ = path;
+                return;
+            case Made::NameTaken:
                 continue;
-            }
-            path_ = path;
-            if (!writeAll(bytes)) {
-                const int error = errno;
-                release();
+            case Made::Failed:
                 throw ModuleLoadError(ModuleLoadError::Reason::NoPrivateCopy, library,
-                                      "cannot write its private copy " + path + ": " +
-                                          std::strerror(error));
+                                      "cannot write its private copy " + path + ": " + failure);
             }
-            return;
         }
         throw ModuleLoadError(ModuleLoadError::Reason::NoPrivateCopy, library,
                               "no free name for a private copy in " + folder);
     }
 
+    // Windows: runs after the library is unloaded (the member order of its
+    // owner), and removes the copy.
     ~PrivateCopy() { release(); }
 
     PrivateCopy(const PrivateCopy&) = delete;
@@ -291,11 +213,90 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // The mapped library keeps its code once loaded: the name goes at once,
-    // and with it the last trace on disk.
-    void libraryLoaded() { release(); }
+#if defined(_WIN32)
+    // Windows keeps a loaded module's file: it goes when the instance closes.
+    void libraryLoaded() {}
 
 private:
+    enum class Made { Held, NameTaken, Failed };
+
+    Made make(const std::string& path, const std::string& bytes, std::string& failure) {
+        HANDLE writing = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (writing == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+                return Made::NameTaken;
+            }
+            failure = windowsErrorText(error);
+            return Made::Failed;
+        }
+        DWORD written = 0;
+        const bool complete =
+            WriteFile(writing, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
+        DWORD error = GetLastError();
+        // Held for reading before the writing handle goes, so that no moment
+        // passes in which another host could delete the copy.
+        if (complete) {
+            held_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            error = GetLastError();
+        }
+        CloseHandle(writing);
+        if (held_ == INVALID_HANDLE_VALUE) {
+            DeleteFileA(path.c_str());
+            failure = windowsErrorText(error);
+            return Made::Failed;
+        }
+        return Made::Held;
+    }
+
+    void release() noexcept {
+        if (held_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(held_);
+            held_ = INVALID_HANDLE_VALUE;
+            DeleteFileA(path_.c_str());
+        }
+    }
+
+    HANDLE held_ = INVALID_HANDLE_VALUE;
+#else
+    // The mapped library keeps its code once loaded: the name goes at once,
+    // and with it the last trace on disk.
+    void libraryLoaded() {
+        release();
+    }
+
+private:
+    enum class Made { Held, NameTaken, Failed };
+
+    Made make(const std::string& path, const std::string& bytes, std::string& failure) {
+        descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             S_IRUSR | S_IWUSR);
+        if (descriptor_ < 0) {
+            if (errno == EEXIST) {
+                return Made::NameTaken;
+            }
+            failure = std::strerror(errno);
+            return Made::Failed;
+        }
+        // Another host's clean-up may have taken the copy between its making
+        // and this lock: then it is made anew under another name.
+        if (::flock(descriptor_, LOCK_EX) != 0 || !stillNamed(descriptor_, path)) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+            return Made::NameTaken;
+        }
+        path_ = path;
+        if (!writeAll(bytes)) {
+            failure = std::strerror(errno);
+            release();
+            return Made::Failed;
+        }
+        return Made::Held;
+    }
+
     bool writeAll(const std::string& bytes) {
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -319,10 +320,10 @@ private:
         }
     }
 
-    std::string path_;
     int descriptor_ = -1;
-};
-
 #endif
+
+    std::string path_;
+};
 
 } // namespace folderfeed::detail

@@ -5,6 +5,7 @@
 
 #include "ModuleLibrary.h"
 #include "ProgramRun.h"
+#include "loader/HostCalls.h"
 
 #include "support/ModuleHost.h"
 #include "support/TempTree.h"
@@ -22,15 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::size_t filesIn(const fs::path& folder) {
-    std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
 
 class KilledHost : public testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // under two names, which would give two cameras one state.
 
 #include "ModuleLibrary.h"
+#include "loader/HostCalls.h"
 
 #include "support/ModuleHost.h"
 #include "support/TempTree.h"
@@ -23,27 +24,6 @@ using Ids = std::vector<int>;
 
 std::string moduleFileName() {
     return fs::path(FOLDERFEED_MODULE_PATH).filename().string();
-}
-
-std::size_t filesIn(const fs::path& folder) {
-    std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
-bool configure(Base& module, const std::string& param) {
-    module.setParam(nullptr, QByteArray::fromStdString(param));
-    return module.applyParam(nullptr);
-}
-
-Ids captureIds(Base& module) {
-    module.run();
-    std::vector<cv::Mat> images;
-    module.getResult(images, nullptr);
-    return identitiesOf(images);
 }
 
 enum class Opening { Plain, Private };

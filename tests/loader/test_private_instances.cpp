@@ -3,6 +3,7 @@
 // once; and the copies that private instances make, which must not stay.
 
 #include "ModuleLibrary.h"
+#include "loader/HostCalls.h"
 
 #include "support/ModuleHost.h"
 #include "support/TempTree.h"
@@ -134,15 +135,6 @@ Session runSession(Base& module, const std::string& param) {
 
 std::string paramFor(std::size_t camera, const std::string& root) {
     return stationCameras[camera].name + ",station,1," + root;
-}
-
-std::size_t filesIn(const fs::path& folder) {
-    std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        (void)entry;
-        ++count;
-    }
-    return count;
 }
 
 // Private copies stay on disk while loaded on Windows only: Linux removes a
@@ -328,12 +320,8 @@ TEST(PrivateCopies, goToTheTempFolderByDefault) {
         const ModuleLibrary library = ModuleLibrary::openPrivate(FOLDERFEED_MODULE_PATH);
         EXPECT_EQ(filesIn(temp), copiesOnDiskWhileLoaded(1));
         const ModulePtr module = library.createModule();
-        module->setParam(nullptr, QByteArray::fromStdString("camera3N,,1," + tree.path("rec")));
-        ASSERT_TRUE(module->applyParam(nullptr));
-        ASSERT_TRUE(module->run());
-        std::vector<cv::Mat> images;
-        ASSERT_TRUE(module->getResult(images, nullptr));
-        EXPECT_EQ(identitiesOf(images), Ids{3});
+        ASSERT_TRUE(configure(*module, "camera3N,,1," + tree.path("rec")));
+        EXPECT_EQ(captureIds(*module), Ids{3});
     }
     EXPECT_EQ(filesIn(temp), 0u);
 }
