@@ -5,8 +5,8 @@
 //   folderfeed::ModuleLibrary library(modulePath);
 //   folderfeed::ModulePtr camera = library.createModule();
 //
-// Header only: a host links KelvraFolderFeed::Interface (and the platform's
-// library loader, ${CMAKE_DL_LIBS}), never the module library itself.
+// Header only: a host links KelvraFolderFeed::Interface, which brings the
+// platform's library loader along, never the module library itself.
 //
 // One loaded library is one camera. The module keeps its configuration, its
 // folder list, its position and its pending images in the library, not in
