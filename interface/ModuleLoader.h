@@ -87,10 +87,11 @@ inline void loadInto(LoadedModule& loaded, const std::string& file) {
     std::string failure;
     loaded.library = SharedLibrary::load(file, failure);
     if (!loaded.library.loaded()) {
-        const std::string copyNote = file == loaded.path ? "" : " (its private copy " + file + ")";
+        const std::string what = file == loaded.path
+                                     ? std::string("not a library")
+                                     : "its private copy " + file + " is not a library";
         throw ModuleLoadError(ModuleLoadError::Reason::NotALibrary, loaded.path,
-                              "not a library that this process can load" + copyNote + ": " +
-                                  failure);
+                              what + " that this process can load: " + failure);
     }
 }
 

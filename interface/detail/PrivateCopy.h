@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -121,6 +122,18 @@ inline void removeStaleCopies(const std::string& library, const std::string& fol
 
 #else
 
+// The copy is loaded from its folder: a folder mounted noexec would refuse
+// it with no more than "failed to map segment".
+inline void requireFolderThatRunsCode(const std::string& library, const std::string& folder) {
+    struct statvfs status;
+    if (::statvfs(folder.c_str(), &status) == 0 && (status.f_flag & ST_NOEXEC) != 0) {
+        throw ModuleLoadError(ModuleLoadError::Reason::NoPrivateCopy, library,
+                              "the folder " + folder +
+                                  " for its private copy allows no code to run from it (it is "
+                                  "mounted noexec): give the private instance another folder");
+    }
+}
+
 inline bool stillNamed(int descriptor, const std::string& path) {
     struct stat opened;
     struct stat named;
@@ -182,6 +195,9 @@ class PrivateCopy {
 public:
     // Writes a copy of library in folder under a name of its own.
     PrivateCopy(const std::string& library, const std::string& folder) {
+#if !defined(_WIN32)
+        requireFolderThatRunsCode(library, folder);
+#endif
         const std::string bytes = libraryBytes(library);
         const CopyName names(library);
         std::random_device seed;
@@ -206,12 +222,16 @@ public:
 
     // Windows: runs after the library is unloaded (the member order of its
     // owner), and removes the copy.
-    ~PrivateCopy() { release(); }
+    ~PrivateCopy() {
+        release();
+    }
 
     PrivateCopy(const PrivateCopy&) = delete;
     PrivateCopy& operator=(const PrivateCopy&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const {
+        return path_;
+    }
 
 #if defined(_WIN32)
     // Windows keeps a loaded module's file: it goes when the instance closes.

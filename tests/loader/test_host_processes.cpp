@@ -1,7 +1,8 @@
-// A host killed with SIGKILL runs no clean-up of its own: whatever its
-// private instances left on disk stays there. They must leave nothing, and
-// what a host killed in the middle of opening one leaves must go at the next
-// opening.
+// Private copies as separate host processes leave them: a host killed with
+// SIGKILL runs no clean-up of its own, so whatever its private instances left
+// on disk stays there. They must leave nothing, and what a host killed in the
+// middle of opening one leaves must go at the next opening. And a copy folder
+// that runs no code is refused by name.
 
 #include "ModuleLibrary.h"
 #include "ProgramRun.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class KilledHost : public testing::Test {
+class HostProcess : public testing::Test {
 protected:
     // Starts the host in mode and waits until it is ready; returns its
     // process id.
@@ -65,7 +66,7 @@ protected:
     fs::path readyFile = tree.root() / "ready";
 };
 
-TEST_F(KilledHost, withLoadedPrivateInstancesLeavesNoCopy) {
+TEST_F(HostProcess, killedWithLoadedPrivateInstancesLeavesNoCopy) {
     std::optional<RunningProgram> host;
     const int pid = startHost(host, {"instances", "2"});
     ASSERT_GT(pid, 0);
@@ -89,7 +90,7 @@ TEST_F(KilledHost, withLoadedPrivateInstancesLeavesNoCopy) {
 // Killed between making its copy and loading it, a host leaves the copy.
 // While it lives, its copy is held, and another host's opening leaves it
 // alone; once it is dead, the next opening removes it.
-TEST_F(KilledHost, whileOpeningLeavesACopyThatTheNextOpeningRemoves) {
+TEST_F(HostProcess, killedWhileOpeningLeavesACopyThatTheNextOpeningRemoves) {
     std::optional<RunningProgram> host;
     ASSERT_GT(startHost(host, {"copy"}), 0);
     ASSERT_EQ(filesIn(copies), 1u);
@@ -106,6 +107,27 @@ TEST_F(KilledHost, whileOpeningLeavesACopyThatTheNextOpeningRemoves) {
             ModuleLibrary::openPrivate(FOLDERFEED_MODULE_PATH, copies.string());
         EXPECT_EQ(filesIn(copies), 0u);
     }
+}
+
+// A copy folder from which no code may run (a /tmp mounted noexec, as on
+// hardened machines) is named in the refusal, before any copy is made,
+// instead of a bare "failed to map segment".
+TEST_F(HostProcess, copyFolderMountedNoexecIsNamedInTheRefusal) {
+    const ProgramResult run =
+        runProgram(FOLDERFEED_INSTANCE_HOST_PATH,
+                   {FOLDERFEED_MODULE_PATH, copies.string(), readyFile.string(), "noexec"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (run.out.rfind("unavailable: ", 0) == 0) {
+        GTEST_SKIP() << "no noexec file system can be mounted here: " << run.out;
+    }
+    EXPECT_EQ(run.out.rfind("refused: cannot load module library " +
+                                std::string(FOLDERFEED_MODULE_PATH) + ": the folder " +
+                                copies.string() + " for its private copy allows no code to run",
+                            0),
+              0u)
+        << run.out;
+    EXPECT_NE(run.out.find("mounted noexec"), std::string::npos) << run.out;
+    EXPECT_EQ(filesIn(copies), 0u);
 }
 
 } // namespace
