@@ -5,6 +5,7 @@
 
 #include "CaptureBench.h"
 #include "ChildProcess.h"
+#include "InstanceBench.h"
 #include "LargeFolderBench.h"
 #include "MemoryBench.h"
 #include "Recording.h"
@@ -55,7 +56,7 @@ struct Options {
 
 const char* const usage =
     "usage: folderfeed-bench [--help] [--quick] [--module PATH] [--baseline-module PATH] "
-    "[--work-dir DIR] [--only capture|memory|walk|list|folder]\n";
+    "[--work-dir DIR] [--only capture|memory|walk|list|folder|instances]\n";
 
 Options parseOptions(const std::vector<std::string>& arguments) {
     Options options;
@@ -82,7 +83,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--only") {
             options.only = value();
             if (options.only != "capture" && options.only != "memory" && options.only != "walk" &&
-                options.only != "list" && options.only != "folder") {
+                options.only != "list" && options.only != "folder" && options.only != "instances") {
                 throw std::invalid_argument("unknown section " + options.only + "\n" + usage);
             }
         } else {
@@ -118,6 +119,9 @@ int runChild(const std::vector<std::string>& fields) {
         measureLargeFolder({fields.at(1), fields.size() > 5 ? fields.at(5) : std::string(),
                             fields.at(2), std::stoi(fields.at(3)), std::stoi(fields.at(4))},
                            std::cout);
+    } else if (fields.at(0) == "--child-instances") {
+        measureInstances(fields.at(1), fields.at(2), fields.at(3), std::stoi(fields.at(4)),
+                         std::cout);
     } else {
         measureCaptureMemory({fields.at(1), fields.at(2), fields.at(3), shapeFrom(fields, 4)},
                              std::cout);
@@ -245,6 +249,62 @@ void reportMemory(Report& report, const Options& options, const std::string& roo
     }
 }
 
+// What each further camera of a station costs: private instances (copies
+// of the library) against loading the library into a linker namespace of its
+// own per camera, each measured with one instance and with four.
+void reportInstances(Report& report, const Options& options, const std::string& root) {
+    constexpr int many = 4;
+    std::map<std::string, std::map<int, std::map<std::string, double>>> results;
+    for (const std::string how : {"private", "namespace"}) {
+        for (const int count : {1, many}) {
+            std::cerr << "measuring " << count << " instance(s) opened as " << how << "...\n";
+            results[how][count] = parseResults(
+                runCapturingOutput(selfPath(), {"--child-instances", options.modulePath, root, how,
+                                                std::to_string(count)}));
+        }
+    }
+    const auto addedPerInstance = [&](const std::string& how) {
+        return (results[how][many].at("resident_bytes") - results[how][1].at("resident_bytes")) /
+               (many - 1);
+    };
+    const double privateAdded = addedPerInstance("private");
+    const double namespaceAdded = addedPerInstance("namespace");
+    report.addSection("instances: resident memory each further camera adds, 1 against " +
+                      std::to_string(many) + " instances");
+    report.add({"instances.private_added_mb",
+                "a private instance (copy): RSS added MB",
+                privateAdded / 1e6,
+                2,
+                {}});
+    report.add({"instances.namespace_added_mb",
+                "b own linker namespace (dlmopen): RSS added MB",
+                namespaceAdded / 1e6,
+                2,
+                {}});
+    report.add({"instances.namespace_over_private", "b/a", namespaceAdded / privateAdded, 1, {}});
+    report.add({"instances.private_open_ms",
+                "a open ms (median)",
+                results["private"][many].at("open_ms"),
+                2,
+                {}});
+    report.add({"instances.namespace_open_ms",
+                "b open ms (median)",
+                results["namespace"][many].at("open_ms"),
+                2,
+                {}});
+    // A host sees the module's log lines through its Qt message handler.
+    report.add({"instances.private_log_lines",
+                "a module log lines the host received",
+                results["private"][many].at("log_lines"),
+                0,
+                {}});
+    report.add({"instances.namespace_log_lines",
+                "b module log lines the host received",
+                results["namespace"][many].at("log_lines"),
+                0,
+                {}});
+}
+
 void reportWalk(Report& report, const fs::path& work, const Sizes& sizes) {
     const std::string root = (work / "tree").string();
     std::cerr << "writing a tree of " << sizes.tree.folders() << " folders...\n";
@@ -321,8 +381,10 @@ int runBenchmark(const Options& options) {
         std::cerr << "writing the recordings...\n";
         writeRecording(largeRoot, sizes.large);
     }
-    if (wanted("capture")) {
+    if (wanted("capture") || wanted("instances")) {
         writeRecording(smallRoot, sizes.small);
+    }
+    if (wanted("capture")) {
         reportCaptures(report, options, largeRoot, sizes.large, sizes.largeRounds, true);
         reportCaptures(report, options, smallRoot, sizes.small, sizes.smallRounds, false);
     }
@@ -337,6 +399,9 @@ int runBenchmark(const Options& options) {
     }
     if (wanted("folder")) {
         reportLargeFolder(report, options, work.path(), sizes);
+    }
+    if (wanted("instances")) {
+        reportInstances(report, options, smallRoot);
     }
     report.print(std::cout);
     return 0;

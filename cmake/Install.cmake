@@ -2,7 +2,9 @@
 #
 #   bin/folderfeed
 #   lib/kelvra-folderfeed/libKelvra_FolderFeed.so   (Kelvra_FolderFeed.dll)
-#   include/kelvra-folderfeed/Base.h
+#   include/kelvra-folderfeed/Base.h               the interface class
+#   include/kelvra-folderfeed/ModuleLoader.h       the header-only loader, with
+#                                                  ModuleLoadError.h and detail/
 #   lib/cmake/KelvraFolderFeed/                     the package configuration
 #   share/doc/kelvra-folderfeed/                    README and its pictures,
 #                                                   copyright, changelog.gz
@@ -21,7 +23,10 @@ endif()
 if(TARGET folderfeed_man_page)
     install(FILES "${FOLDERFEED_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endif()
-install(FILES interface/Base.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kelvra-folderfeed")
+install(FILES interface/Base.h interface/ModuleLoader.h interface/ModuleLoadError.h
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kelvra-folderfeed")
+install(FILES interface/detail/PrivateCopy.h interface/detail/SharedLibrary.h
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kelvra-folderfeed/detail")
 install(FILES README.md packaging/copyright DESTINATION "${FOLDERFEED_INSTALL_DOCDIR}")
 # The changelog as Debian keeps it for a package without a separate
 # upstream: gzip -9n, the same bytes every build.

@@ -43,7 +43,7 @@ TEST_F(ModuleLifecycle, createThenDestoryLogsCreateDeleteDestoryWithContext) {
 
 TEST_F(ModuleLifecycle, destoryWithNullLogsOnlyItsLine) {
     logs.clear();
-    library.destroyFunction()(nullptr);
+    library.destoryFunction()(nullptr);
     EXPECT_EQ(logs.texts(), Texts{destoryLine});
 }
 

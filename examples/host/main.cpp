@@ -12,39 +12,23 @@
 // library missing or not a module, 4 parameter string rejected or recording
 // cannot be walked, 5 a capture failed.
 
-#include <kelvra-folderfeed/Base.h>
+#include <kelvra-folderfeed/ModuleLoader.h>
 
 #include <QByteArray>
 #include <opencv2/core.hpp>
 
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 #ifndef KELVRA_FOLDERFEED_MODULE_PATH
 #error "Define KELVRA_FOLDERFEED_MODULE_PATH (CMake: KelvraFolderFeed_MODULE_PATH)"
 #endif
 
 namespace {
-
-// The library's two exports, unmangled (extern "C"). An object made by
-// create must be handed back to the destory of the same library, which
-// deletes it with the allocator that made it.
-using CreateFunction = Base* (*)();
-using DestoryFunction = void (*)(Base*);
 
 enum ExitStatus : int {
     Done = 0,
@@ -65,70 +49,6 @@ public:
 private:
     ExitStatus status_;
 };
-
-// Owns a loaded library and unloads it when it goes out of scope.
-class ModuleLibrary {
-public:
-    explicit ModuleLibrary(const std::string& path) : path_(path) {
-#if defined(_WIN32)
-        // LoadLibrary wants backslashes; CMake paths have forward slashes.
-        handle_ = LoadLibraryA(std::filesystem::path(path).make_preferred().string().c_str());
-#else
-        // RTLD_NOW: a library with unresolved symbols fails here, not in the
-        // middle of a capture.
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-        if (handle_ == nullptr) {
-            throw HostError(ModuleNotLoaded,
-                            "cannot load module library " + path + ": " + lastError());
-        }
-    }
-    ~ModuleLibrary() {
-#if defined(_WIN32)
-        FreeLibrary(handle_);
-#else
-        dlclose(handle_);
-#endif
-    }
-    ModuleLibrary(const ModuleLibrary&) = delete;
-    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
-
-    template <typename Function> Function resolve(const char* name) const {
-#if defined(_WIN32)
-        void* symbol = reinterpret_cast<void*>(GetProcAddress(handle_, name));
-#else
-        void* symbol = dlsym(handle_, name);
-#endif
-        if (symbol == nullptr) {
-            throw HostError(ModuleNotLoaded, path_ + " is not a folder camera module: no '" + name +
-                                                 "' entry point (" + lastError() + ")");
-        }
-        return reinterpret_cast<Function>(symbol);
-    }
-
-private:
-    static std::string lastError() {
-#if defined(_WIN32)
-        return "Windows error " + std::to_string(GetLastError());
-#else
-        const char* error = dlerror();
-        return error != nullptr ? error : "unknown error";
-#endif
-    }
-
-    std::string path_;
-#if defined(_WIN32)
-    HMODULE handle_ = nullptr;
-#else
-    void* handle_ = nullptr;
-#endif
-};
-
-struct ModuleDeleter {
-    DestoryFunction destory = nullptr;
-    void operator()(Base* module) const { destory(module); }
-};
-using ModulePtr = std::unique_ptr<Base, ModuleDeleter>;
 
 // The module refuses a malformed string by returning false and reports a bad
 // number field or an unwalkable root folder by throwing.
@@ -209,15 +129,22 @@ int parseCaptureCount(const std::string& text) {
     return count;
 }
 
+// Loads the module library and resolves create and destory. The message
+// says what is wrong: no such file, not a library, not a folder camera module,
+// or a file that this process has loaded already.
+folderfeed::ModuleLibrary openModuleLibrary(const std::string& path) {
+    try {
+        return folderfeed::ModuleLibrary(path);
+    } catch (const folderfeed::ModuleLoadError& error) {
+        throw HostError(ModuleNotLoaded, error.what());
+    }
+}
+
 void runHost(const std::string& parameters, int captures, const std::string& modulePath) {
     std::cout << "module: " << modulePath << '\n';
-    // Declared first, so destroyed last: the module object must be gone before
-    // its code is unloaded.
-    const ModuleLibrary library(modulePath);
-    const auto create = library.resolve<CreateFunction>("create");
-    const auto destory = library.resolve<DestoryFunction>("destory");
-
-    const ModulePtr module(create(), ModuleDeleter{destory});
+    const folderfeed::ModuleLibrary library = openModuleLibrary(modulePath);
+    // Destroyed through destory; it keeps the library loaded until then.
+    const folderfeed::ModulePtr module = library.createModule();
     if (!module) {
         throw HostError(ModuleNotLoaded, modulePath + ": create returned no module object");
     }

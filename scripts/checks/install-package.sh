@@ -9,7 +9,9 @@
 #     the installed module, which it finds by default.
 #  3. examples/host is built against the installed package (CMAKE_PREFIX_PATH),
 #     must not link the module, and is run on the recording and on each error
-#     it handles.
+#     it handles. Every C++ snippet of the README is built as written, with the
+#     README's own CMake lines, against the installed package; the station
+#     snippet runs two cameras on the sample recording.
 #  4. `cpack -G DEB` makes the Debian package: computed dependencies, the same
 #     files below /usr, installable with what is on this machine (apt's
 #     simulation), with a copyright file, a changelog whose version is the
@@ -63,6 +65,10 @@ expected_files() {
     printf '%s\n' \
         bin/folderfeed \
         include/kelvra-folderfeed/Base.h \
+        include/kelvra-folderfeed/ModuleLoadError.h \
+        include/kelvra-folderfeed/ModuleLoader.h \
+        include/kelvra-folderfeed/detail/PrivateCopy.h \
+        include/kelvra-folderfeed/detail/SharedLibrary.h \
         lib/cmake/KelvraFolderFeed/FolderFeedOpenCV.cmake \
         lib/cmake/KelvraFolderFeed/KelvraFolderFeedConfig.cmake \
         lib/cmake/KelvraFolderFeed/KelvraFolderFeedConfigVersion.cmake \
@@ -177,15 +183,61 @@ $(cat "${work}/error.log")"
     fi
 }
 root="${recording}"
-expect_host_error 3 "cannot load module library ${work}/none.so" \
+expect_host_error 3 "cannot load module library ${work}/none.so: no such file" \
     "camera2,unused,1,${root}" 1 "${work}/none.so"
-expect_host_error 3 "no 'create' entry point" "camera2,unused,1,${root}" 1 "${work}/no-create.so"
+expect_host_error 3 "cannot load module library ${work}/no-create.so: it has no entry point 'create'" \
+    "camera2,unused,1,${root}" 1 "${work}/no-create.so"
 expect_host_error 4 "the module rejected 'camera2,unused,1'" "camera2,unused,1"
 expect_host_error 4 "is not a number" "camera2,unused,many,${root}"
 expect_host_error 4 "is out of range" "camera2,unused,99999999999999999999,${root}"
 expect_host_error 4 "cannot walk the recording" "camera2,unused,1,${work}/no-such-recording"
 expect_host_error 2 "CAPTURES must be a whole number" "camera2,unused,1,${root}" 0
 expect_host_error 2 "usage:"
+
+# --- 3b. the README's C++ snippets, as written -------------------------------
+step "README's C++ snippets built against the installed package"
+snippets="${work}/snippets"
+mkdir -p "${snippets}"
+awk -v dir="${snippets}" '
+    /^```cpp$/ { count++; file = sprintf("%s/snippet_%02d.cpp", dir, count); inside = 1; next }
+    /^```/ { inside = 0; next }
+    inside { print > file }' README.md
+awk '/^```cmake$/ { inside = 1; next } /^```/ { inside = 0 } inside' README.md \
+    >"${work}/readme.cmake"
+grep -q 'my_host' "${work}/readme.cmake" || fail "the README has no CMake lines for my_host"
+snippet_files=("${snippets}"/snippet_*.cpp)
+[[ ${#snippet_files[@]} -ge 3 ]] || fail "found only ${#snippet_files[@]} C++ snippets in the README"
+{
+    echo 'cmake_minimum_required(VERSION 3.16)'
+    echo 'project(readme_snippets LANGUAGES CXX)'
+    for file in "${snippet_files[@]}"; do
+        name=$(basename "${file}" .cpp)
+        if grep -q 'int main(' "${file}"; then
+            echo "add_executable(${name} ${name}.cpp)"
+        else
+            # No program: a library that must still resolve every symbol it
+            # uses, as a host's would (no module function linked by mistake).
+            echo "add_library(${name} SHARED ${name}.cpp)"
+            echo "target_link_options(${name} PRIVATE -Wl,--no-undefined)"
+        fi
+        sed "s/my_host/${name}/g" "${work}/readme.cmake"
+    done
+} >"${snippets}/CMakeLists.txt"
+logged "${work}/snippets.configure.log" cmake -S "${snippets}" -B "${snippets}/build" -G Ninja \
+    -DCMAKE_PREFIX_PATH="${prefix}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Werror"
+logged "${work}/snippets.build.log" cmake --build "${snippets}/build" -j2
+station=$(grep -l 'usage: station' "${snippet_files[@]}" | head -1)
+[[ -n "${station}" ]] || fail "the README has no station snippet"
+station_program="${snippets}/build/$(basename "${station}" .cpp)"
+copies="${work}/station-copies"
+mkdir -p "${copies}"
+TMPDIR="${copies}" "${station_program}" "${recording}" "${recording}" \
+    >"${work}/station.log" 2>"${work}/station.err" ||
+    fail "the README's station: status $?: $(cat "${work}/station.err")"
+grep -qxF "left: 20 images, right: 20 images" "${work}/station.log" ||
+    fail "the README's station printed: $(cat "${work}/station.log")"
+[[ -z "$(ls -A "${copies}")" ]] || fail "the README's station left files: $(ls -A "${copies}")"
 
 # --- 4. the Debian package ---------------------------------------------------
 step "cpack -G DEB"

@@ -144,7 +144,8 @@ TEST_F(HostileTree, lockedFilesAndFoldersGiveEmptyImagesUnprivileged) {
     }
     const std::string outcome = runUnprivileged([&]() -> std::string {
         try {
-            ModuleLibrary library(FOLDERFEED_MODULE_PATH);
+            // The child has the fixture's library loaded already: opening
+            // the file again would be refused as a second camera.
             ModulePtr unprivileged = library.createModule();
             const std::string param = "camera2,,1," + tree.path("rec");
             unprivileged->setParam(nullptr,

@@ -115,14 +115,14 @@ TEST(WindowsModuleLibrary, missingLibraryIsAnErrorNamingThePath) {
         ModuleLibrary library(path);
         FAIL() << "loaded " << path;
     } catch (const ModuleLoadError& error) {
+        EXPECT_EQ(error.reason(), ModuleLoadError::Reason::MissingFile) << error.what();
         EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
-        EXPECT_NE(std::string(error.what()).find("Windows error"), std::string::npos)
-            << error.what();
     }
 }
 
 TEST(WindowsModuleLibrary, libraryWithoutTheEntryPointsIsRefused) {
-    // A system DLL that every Windows has and that exports no "create".
+    // A system DLL that every Windows has and that exports no "create",
+    // named bare: LoadLibrary's own search finds it.
     try {
         ModuleLibrary library("kernel32.dll");
         FAIL() << "kernel32.dll taken for a module";

@@ -1,0 +1,232 @@
+// The loader as a host author meets it: every way a library can fail to
+// load, with the message that says so, and the trap of one file opened twice
+// under two names, which would give two cameras one state.
+
+#include "ModuleLibrary.h"
+#include "loader/HostCalls.h"
+
+#include "support/ModuleHost.h"
+#include "support/TempTree.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Reason = ModuleLoadError::Reason;
+using Ids = std::vector<int>;
+
+std::string moduleFileName() {
+    return fs::path(FOLDERFEED_MODULE_PATH).filename().string();
+}
+
+enum class Opening { Plain, Private };
+
+ModuleLibrary open(Opening opening, const std::string& path, const TempTree& tree) {
+    return opening == Opening::Plain ? ModuleLibrary(path)
+                                     : ModuleLibrary::openPrivate(path, tree.path("copies"));
+}
+
+struct FailureCase {
+    const char* name;
+    // Makes what is opened; returns its path.
+    std::string (*make)(const TempTree& tree);
+    Reason reason;
+    std::string detail;
+};
+
+class LoaderFailure : public testing::TestWithParam<std::tuple<FailureCase, Opening>> {
+protected:
+    LogCapture logs;
+    TempTree tree;
+};
+
+TEST_P(LoaderFailure, isReportedWithItsReasonAndLeavesNoCopy) {
+    const auto& [failure, opening] = GetParam();
+    tree.makeFolder("copies");
+    const std::string path = failure.make(tree);
+    try {
+        const ModuleLibrary library = open(opening, path, tree);
+        FAIL() << "loaded " << path;
+    } catch (const ModuleLoadError& error) {
+        EXPECT_EQ(error.reason(), failure.reason) << error.what();
+        const std::string message = error.what();
+        const std::string start = "cannot load module library " + path + ": ";
+        EXPECT_EQ(message.compare(0, start.size(), start), 0) << message;
+        EXPECT_NE(message.find(failure.detail), std::string::npos) << message;
+    }
+    EXPECT_EQ(filesIn(tree.root() / "copies"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LoaderFailure,
+    testing::Combine(
+        testing::Values(
+            FailureCase{"missingFile", [](const TempTree& t) { return t.path("none.so"); },
+                        Reason::MissingFile, "no such file"},
+            FailureCase{"missingFolder",
+                        [](const TempTree& t) { return t.path("no/such/folder/module.so"); },
+                        Reason::MissingFile, "no such file"},
+            FailureCase{"folder",
+                        [](const TempTree& t) { return t.makeFolder("module.so").string(); },
+                        Reason::NotALibrary, "a folder, not a library file"},
+            FailureCase{"textFile",
+                        [](const TempTree& t) {
+                            return t.writeFile("notes.so", "not a library\n").string();
+                        },
+                        Reason::NotALibrary, "not a library that this process can load"},
+            FailureCase{"emptyFile",
+                        [](const TempTree& t) { return t.writeFile("empty.so").string(); },
+                        Reason::NotALibrary, "not a library that this process can load"},
+            FailureCase{"libraryWithoutCreate",
+                        [](const TempTree&) { return std::string(FOLDERFEED_ONLY_DESTORY_PATH); },
+                        Reason::MissingFunction,
+                        "it has no entry point 'create', so it is no folder camera module"},
+            FailureCase{"libraryWithoutDestory",
+                        [](const TempTree&) { return std::string(FOLDERFEED_ONLY_CREATE_PATH); },
+                        Reason::MissingFunction,
+                        "it has no entry point 'destory', so it is no folder camera module"}),
+        testing::Values(Opening::Plain, Opening::Private)),
+    [](const testing::TestParamInfo<std::tuple<FailureCase, Opening>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Opening::Plain ? "Plain" : "Private");
+    });
+
+// A private instance that cannot write its copy says where it tried.
+TEST(LoaderFailureOfCopy, copyFolderThatDoesNotExistIsNamed) {
+    const LogCapture logs;
+    const TempTree tree;
+    const std::string folder = tree.path("no-such-folder");
+    try {
+        const ModuleLibrary library = ModuleLibrary::openPrivate(FOLDERFEED_MODULE_PATH, folder);
+        FAIL() << "opened with a copy in " << folder;
+    } catch (const ModuleLoadError& error) {
+        EXPECT_EQ(error.reason(), Reason::NoPrivateCopy) << error.what();
+        EXPECT_NE(std::string(error.what()).find("cannot write its private copy " + folder),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+// Another name for the module file: what a host author tries for a second
+// camera.
+struct SecondName {
+    const char* name;
+    std::string (*make)(const TempTree& tree, const std::string& original);
+};
+
+class SameFileTwice : public testing::TestWithParam<SecondName> {
+protected:
+    void SetUp() override {
+        original = tree.path("lib/" + moduleFileName());
+        tree.makeFolder("lib");
+        // A file of the test's own, so that a hard link to it lies on the
+        // same file system.
+        fs::copy_file(FOLDERFEED_MODULE_PATH, original);
+        writeIdentityBmp(tree, "left/f0/camera3P.bmp", 1);
+        writeIdentityBmp(tree, "right/f0/camera3P.bmp", 2);
+    }
+
+    LogCapture logs;
+    TempTree tree;
+    std::string original;
+};
+
+// Opened again under any name, the file would be the same loaded library:
+// two "cameras" would share one configuration and one folder list, and each
+// would replay the other's folders. The second opening is refused, its
+// message points to private instances, and the first camera is untouched.
+TEST_P(SameFileTwice, secondOpeningIsRefusedAndPointsToPrivateInstances) {
+    std::optional<ModuleLibrary> first(std::in_place, original);
+    ModulePtr left = first->createModule();
+    ASSERT_TRUE(configure(*left, "camera3P,,1," + tree.path("left")));
+
+    std::string second;
+    try {
+        second = GetParam().make(tree, original);
+    } catch (const fs::filesystem_error& error) {
+#if defined(_WIN32)
+        GTEST_SKIP() << "this Windows file system makes no such name: " << error.what();
+#else
+        FAIL() << error.what();
+#endif
+    }
+    try {
+        const ModuleLibrary again(second);
+        FAIL() << second << " opened while " << original << " is loaded";
+    } catch (const ModuleLoadError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(error.reason(), Reason::AlreadyLoaded) << message;
+        EXPECT_EQ(message.find("cannot load module library " + second + ": "), 0u) << message;
+        EXPECT_NE(message.find("private instance"), std::string::npos) << message;
+        if (second != original) {
+            EXPECT_NE(message.find("as " + original), std::string::npos) << message;
+        }
+    }
+
+    // The way out that the message gives: a private instance of that name.
+    const ModuleLibrary privateLibrary =
+        ModuleLibrary::openPrivate(second, tree.makeFolder("copies").string());
+    const ModulePtr right = privateLibrary.createModule();
+    ASSERT_TRUE(configure(*right, "camera3P,,1," + tree.path("right")));
+    EXPECT_EQ(captureIds(*left), Ids{1});
+    EXPECT_EQ(captureIds(*right), Ids{2});
+
+    // Once the first camera is gone, its file is free to be opened again.
+    left.reset();
+    first.reset();
+    const ModuleLibrary reopened(second);
+    EXPECT_EQ(reopened.path(), second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SameFileTwice,
+    testing::Values(
+        SecondName{"samePath",
+                   [](const TempTree&, const std::string& original) { return original; }},
+        SecondName{"symbolicLink",
+                   [](const TempTree& t, const std::string& original) {
+                       return t.makeLink("links/" + moduleFileName(), original).string();
+                   }},
+        SecondName{"hardLink",
+                   [](const TempTree& t, const std::string& original) {
+                       t.makeFolder("hard");
+                       const fs::path link = t.root() / "hard" / moduleFileName();
+                       fs::create_hard_link(original, link);
+                       return link.string();
+                   }},
+        SecondName{"pathThroughALinkedFolder",
+                   [](const TempTree& t, const std::string&) {
+                       return (t.makeLink("linked-lib", t.path("lib")) / moduleFileName()).string();
+                   }},
+        SecondName{"pathWithDotDot",
+                   [](const TempTree& t, const std::string&) {
+                       t.makeFolder("other");
+                       return t.path("other/../lib/" + moduleFileName());
+                   }}),
+    [](const testing::TestParamInfo<SecondName>& info) { return info.param.name; });
+
+// Module objects keep their library loaded: however a host orders its
+// variables, destory runs before the library's code goes.
+TEST(ModuleObjects, outliveTheLibraryObjectThatMadeThem) {
+    const LogCapture logs;
+    const TempTree tree;
+    writeIdentityBmp(tree, "rec/f0/camera3P.bmp", 7);
+    ModulePtr camera;
+    {
+        const ModuleLibrary library(FOLDERFEED_MODULE_PATH);
+        camera = library.createModule();
+    }
+    ASSERT_TRUE(configure(*camera, "camera3P,,1," + tree.path("rec")));
+    EXPECT_EQ(captureIds(*camera), Ids{7});
+    camera.reset();
+    EXPECT_EQ(logs.texts().back(), "[INFO]  Kelvra_FolderFeed  destory success!");
+}
+
+} // namespace
