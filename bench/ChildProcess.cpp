@@ -1,8 +1,11 @@
 #include "ChildProcess.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -13,6 +16,9 @@
 extern char** environ;
 
 namespace {
+
+// Far above what the full benchmark's largest child takes.
+constexpr std::chrono::seconds childDeadline{900};
 
 class FileActions {
 public:
@@ -102,9 +108,26 @@ std::string runCapturingOutput(const std::string& program,
     const pid_t child = spawn(program, arguments, actions);
     output.closeWriteEnd();
 
+    // A child that hangs must not hang the benchmark, nor the checks that run it.
+    const auto deadline = std::chrono::steady_clock::now() + childDeadline;
     std::string text;
     char buffer[4096];
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{output.readEnd(), POLLIN, 0};
+        const int ready =
+            left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready == 0) {
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            throw std::runtime_error(describe(program, arguments) + " did not finish within " +
+                                     std::to_string(childDeadline.count()) + " s");
+        }
         const ssize_t got = ::read(output.readEnd(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;

@@ -6,7 +6,8 @@
 
 // Runs program (searched in PATH when it has no slash) with arguments,
 // waits for it and returns what it wrote to standard output; standard error
-// passes through. Throws std::runtime_error unless it exits with status 0.
+// passes through. Throws std::runtime_error unless it exits with status 0,
+// and kills it and throws when it has not finished within 15 minutes.
 std::string runCapturingOutput(const std::string& program,
                                const std::vector<std::string>& arguments);
 

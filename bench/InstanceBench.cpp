@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <opencv2/core/mat.hpp>
 
+#include <cstdlib>
 #include <dlfcn.h>
 
 #include <atomic>
@@ -46,8 +47,9 @@ void configureAndCapture(Base& module, const std::string& root) {
 }
 
 // A library loaded into a linker namespace of its own, with what it made;
-// left loaded until the process ends, as the namespaces' own runtimes are
-// torn down at exit.
+// left loaded until the process ends. The namespace's own runtimes cannot be
+// torn down at exit (its second TBB can wait for ever in its finaliser), so a
+// process that opened one ends with std::_Exit once its figures are out.
 struct NamespaceInstance {
     void* handle = nullptr;
     Base* module = nullptr;
@@ -92,5 +94,8 @@ void measureInstances(const std::string& modulePath, const std::string& root,
     }
     out << "result resident_bytes " << residentBytes() << '\n'
         << "result open_ms " << median(openTimes) << '\n'
-        << "result log_lines " << logLines.load() << '\n';
+        << "result log_lines " << logLines.load() << std::endl;
+    if (!namespaces.empty()) {
+        std::_Exit(0);
+    }
 }
