@@ -92,6 +92,23 @@ std::string capture(Base& module) {
     return ids + "]";
 }
 
+std::atomic<long long> exitStartedAt{0};
+
+long long nowInMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Another thread of the host says "exiting" after delay, and exits.
+void exitFromAnotherThreadAfter(std::chrono::milliseconds delay) {
+    std::thread([delay] {
+        std::this_thread::sleep_for(delay);
+        say("exiting");
+        exitStartedAt = nowInMilliseconds();
+        std::exit(0);
+    }).detach();
+}
+
 int forkExit(const std::string& modulePath, const std::string& root) {
     qInstallMessageHandler(discardLog);
     const ModuleLibrary library(modulePath);
@@ -149,11 +166,7 @@ int blockedStderr(const std::string& modulePath, const std::string& root) {
     const ModuleLibrary library(modulePath);
     const ModulePtr module = library.createModule();
     configure(*module, root);
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        say("exiting");
-        std::exit(0);
-    }).detach();
+    exitFromAnotherThreadAfter(std::chrono::milliseconds(1500));
     for (;;) {
         capture(*module);
     }
@@ -178,13 +191,6 @@ int exitHandler(const std::string& modulePath, const std::string& root) {
     std::exit(0);
 }
 
-std::atomic<long long> exitStartedAt{0};
-
-long long nowInMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
 int exitWhileStuck(const std::string& modulePath, const std::string& root) {
     // Registered before the library is loaded, so it runs after the module
     // has closed: how long the exit took up to here.
@@ -196,12 +202,7 @@ int exitWhileStuck(const std::string& modulePath, const std::string& root) {
     const ModuleLibrary library(modulePath);
     const ModulePtr module = library.createModule();
     configure(*module, root);
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        say("exiting");
-        exitStartedAt = nowInMilliseconds();
-        std::exit(0);
-    }).detach();
+    exitFromAnotherThreadAfter(std::chrono::milliseconds(1000));
     module->run();
     say("run returned before the exit");
     return 1;
