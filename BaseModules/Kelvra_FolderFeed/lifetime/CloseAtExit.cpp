@@ -12,7 +12,9 @@
 #include "TimeLimits.h"
 #include "decoding/ImageDecoding.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -30,6 +32,18 @@ void afterForkInChild() {
     stuckWorkers().forgetInChild();
 }
 #endif
+
+// Polled rather than waited for with a time limit: ThreadSanitizer does not
+// see the timed lock of the C library that a steady clock's limit uses.
+bool lockBefore(CaptureDrain::Clock::time_point giveUpAt) {
+    while (!moduleLock().try_lock()) {
+        if (CaptureDrain::Clock::now() >= giveUpAt) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class CloseAtExit {
 public:
@@ -56,14 +70,16 @@ public:
         // When either does not come, the exit goes on and everything they may
         // still touch is left as it is: the state is never destroyed.
         const auto giveUpAt = CaptureDrain::Clock::now() + exitGracePeriod;
-        std::unique_lock<std::recursive_timed_mutex> lock(moduleLock(), std::defer_lock);
-        const bool locked = lock.try_lock_until(giveUpAt);
         moduleClosed().store(true);
+        const bool locked = lockBefore(giveUpAt);
         const bool drained = captureDrain().close(giveUpAt);
         if (locked && drained) {
             stuckWorkers().stillStuck();
             MyThread::releaseCaptureMemory();
             releaseModuleState();
+        }
+        if (locked) {
+            moduleLock().unlock();
         }
     }
 

@@ -4,8 +4,8 @@
 
 #include <new>
 
-std::recursive_timed_mutex& moduleLock() {
-    static NeverDestroyed<std::recursive_timed_mutex> lock;
+std::recursive_mutex& moduleLock() {
+    static NeverDestroyed<std::recursive_mutex> lock;
     return lock.get();
 }
 
@@ -15,12 +15,12 @@ std::atomic<bool>& moduleClosed() {
 }
 
 void resetModuleLockInChild() noexcept {
-    std::recursive_timed_mutex& lock = moduleLock();
+    std::recursive_mutex& lock = moduleLock();
     if (lock.try_lock()) {
         lock.unlock();
         return;
     }
-    ::new (static_cast<void*>(&lock)) std::recursive_timed_mutex();
+    ::new (static_cast<void*>(&lock)) std::recursive_mutex();
 }
 
 ModuleCall::ModuleCall() : lock_(moduleLock()) {}

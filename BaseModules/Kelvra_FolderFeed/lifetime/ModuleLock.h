@@ -29,12 +29,12 @@ public:
 
 private:
     const CancellationOff cancellationOff_;
-    const std::lock_guard<std::recursive_timed_mutex> lock_;
+    const std::lock_guard<std::recursive_mutex> lock_;
 };
 
 // For closing the module. Never destroyed: a host thread may still call in
 // while the process exits.
-std::recursive_timed_mutex& moduleLock();
+std::recursive_mutex& moduleLock();
 std::atomic<bool>& moduleClosed();
 
 // In the child of a fork, the lock may be held by a thread of the parent
