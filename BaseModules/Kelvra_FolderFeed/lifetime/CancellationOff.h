@@ -12,7 +12,9 @@
 class CancellationOff {
 public:
 #if defined(_WIN32)
-    CancellationOff() noexcept = default;
+    // Windows threads are not cancelled; the guard does nothing there.
+    CancellationOff() noexcept {}
+    ~CancellationOff() {}
 #else
     CancellationOff() noexcept {
         pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous_);
