@@ -16,6 +16,8 @@ test_tools=(
     valgrind
     # The benchmark's cv::VideoCapture baseline.
     libopencv-videoio-dev
+    # A FUSE file system whose reads never return (tests/hardening/stuck_fs).
+    fuse3 libfuse3-dev
     # Image files from writers other than OpenCV, and hostile ones made with
     # zlib (tests/hardening).
     imagemagick libtiff-tools python3-tifffile zlib1g-dev

@@ -211,24 +211,27 @@ TEST(CollectSubFolders, folderLinkedIntoAFewPlacesIsWalkedInEach) {
                      "rec/B/shared/inner", "rec/C", "rec/C/shared", "rec/C/shared/inner"}));
 }
 
-// Three levels of two links: the bottom folder is reached 8 times, the most
-// that a walk enters one folder. One level more reaches it 16 times: the walk
-// stops at the ninth with the error for too many links, naming that path,
-// after the paths that came before it.
-TEST(CollectSubFolders, linksThatShareFoldersStopWhenAFolderIsReachedTooOften) {
-    {
-        TempTree tree;
-        linkLevels(tree, 3, 2);
-        Paths folders;
-        collectSubFolders(tree.path("L0"), folders);
-        EXPECT_EQ(std::count_if(folders.begin(), folders.end(),
-                                [](const std::string& path) {
-                                    return path.size() > 3 && path.rfind("_bmp") == path.size() - 4;
-                                }),
-                  2 + 4 + 8);
-    }
+// Links that share folders are walked along every path while those paths
+// stay near the size of the real tree: four levels of two links reach the
+// bottom folder 16 times, and each time it is walked.
+TEST(CollectSubFolders, linksThatShareFoldersAreWalkedAlongEveryPath) {
     TempTree tree;
     linkLevels(tree, 4, 2);
+    Paths folders;
+    collectSubFolders(tree.path("L0"), folders);
+    EXPECT_EQ(std::count_if(folders.begin(), folders.end(),
+                            [](const std::string& path) {
+                                return path.size() > 3 && path.rfind("_bmp") == path.size() - 4;
+                            }),
+              2 + 4 + 8 + 16);
+}
+
+// Six levels of 32 links: 32^6 paths to the bottom folder. The walk stops with
+// the error for too many links, naming the path at which it passed its bound,
+// after the paths that came before it, and long before it has walked them all.
+TEST(CollectSubFolders, linksWhosePathsMultiplyStopWithTheLinkErrorNamingThePath) {
+    const TempTree tree(memoryTempFolder());
+    linkLevels(tree, 6, 32);
     Paths folders;
     try {
         collectSubFolders(tree.path("L0"), folders);
@@ -237,10 +240,59 @@ TEST(CollectSubFolders, linksThatShareFoldersStopWhenAFolderIsReachedTooOften) {
         EXPECT_EQ(error.code(), std::make_error_code(std::errc::too_many_symbolic_link_levels));
         ASSERT_FALSE(folders.empty());
         EXPECT_EQ(error.path1().string(), folders.back());
-        EXPECT_EQ(relativeTo(tree, {folders.back()}),
-                  (Paths{"L0/to1_bmp/to0_bmp/to0_bmp/to0_bmp"}));
+        EXPECT_LT(folders.size(), 20000u);
     }
 }
+
+// One calibration folder, with a folder of its own, linked from 10,000
+// capture folders: the walk enters it at every link.
+TEST(CollectSubFolders, folderLinkedFromTenThousandCaptureFoldersIsWalkedAtEveryLink) {
+    const TempTree tree(memoryTempFolder());
+    tree.makeFolder("rec/calibration/dark");
+    for (int capture = 0; capture < 10000; ++capture) {
+        tree.makeLink("rec/capture" + std::to_string(capture) + "/calibration", "../calibration");
+    }
+    Paths folders;
+    collectSubFolders(tree.path("rec"), folders);
+    ASSERT_EQ(folders.size(), 2u + 10000u * 3u);
+    EXPECT_EQ(std::count_if(folders.begin(), folders.end(),
+                            [](const std::string& path) {
+                                return path.size() > 5 && path.rfind("/dark") == path.size() - 5;
+                            }),
+              10001);
+}
+
+// Links that lead back into themselves, alone or in pairs, and links to the
+// folder that holds them: no error. A link to a folder on the walk's own
+// descent path is appended but not entered; one that leads round a circle of
+// links names nothing, so it is no folder.
+struct SelfLink {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links; // path, target
+    Paths walked;
+};
+
+class CollectSubFoldersSelfLink : public testing::TestWithParam<SelfLink> {};
+
+TEST_P(CollectSubFoldersSelfLink, isAppendedOrSkippedWithoutError) {
+    TempTree tree;
+    tree.makeFolder("A/B");
+    for (const auto& [path, target] : GetParam().links) {
+        tree.makeLink(path, target);
+    }
+    EXPECT_EQ(walk(tree), GetParam().walked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, CollectSubFoldersSelfLink,
+    testing::Values(SelfLink{"toItself", {{"A/loop", "loop"}}, {"A", "A/B"}},
+                    SelfLink{"pairToEachOther", {{"A/p", "q"}, {"A/q", "p"}}, {"A", "A/B"}},
+                    SelfLink{"toItsOwnFolder", {{"A/here", "."}}, {"A", "A/B", "A/here"}},
+                    SelfLink{"toItsParent", {{"A/B/up", ".."}}, {"A", "A/B", "A/B/up"}},
+                    SelfLink{"toItselfInADeeperFolder",
+                             {{"A/B/loop", "loop"}, {"A/B/back", "../B"}},
+                             {"A", "A/B", "A/B/back"}}),
+    [](const testing::TestParamInfo<SelfLink>& info) { return info.param.name; });
 
 // The listing reports nothing: beyond the bound it lists a folder without
 // entering it. Six levels of four links would give 4096 paths to the bottom

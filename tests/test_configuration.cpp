@@ -5,10 +5,17 @@
 #include "Kelvra_FolderFeed.h"
 #include "ModuleState.h"
 #include "MyThread.h"
+#include "lifetime/StuckWorkers.h"
+#include "lifetime/TimeLimits.h"
 
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <atomic>
+#include <chrono>
 
 #include <filesystem>
 #include <limits>
@@ -209,6 +216,62 @@ TEST(WorkerThread, folderIndexStopsShortOfOverflowing) {
         EXPECT_TRUE(module.run());
     }
     EXPECT_EQ(folderIndex, std::numeric_limits<int>::max());
+}
+
+// While as many abandoned captures as the module keeps are still stuck (a
+// share that stopped answering), run() starts no further thread: it hands
+// over nothing at once, says why on the host's thread, and moves on to the
+// next folder. Once they have ended, captures load again.
+TEST(WorkerThread, whileAbandonedCapturesAreStuckRunHandsOverNothingAtOnce) {
+    const TempTree tree;
+    for (const char* folder : {"rec/f1", "rec/f2"}) {
+        tree.makeFolder(folder);
+        ASSERT_TRUE(
+            cv::imwrite(tree.path(folder) + "/camera2.bmp", cv::Mat(2, 2, CV_8UC1, cv::Scalar(7))));
+    }
+    Kelvra_FolderFeed module;
+    module.setParam(nullptr, QByteArray::fromStdString("camera2,,1," + tree.path("rec")));
+    ASSERT_TRUE(module.applyParam(nullptr));
+
+    struct StuckWorker : QThread {
+        std::atomic<bool> answered{false};
+        void run() override {
+            while (!answered.load()) {
+                msleep(1);
+            }
+        }
+    };
+    std::vector<StuckWorker*> stuck;
+    for (int worker = 0; worker < maxStuckCaptures; ++worker) {
+        stuck.push_back(new StuckWorker);
+        stuck.back()->start();
+        stuckWorkers().keep(stuck.back());
+    }
+    static std::vector<std::string> warnings;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) {
+            warnings.push_back(text.toStdString());
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(module.run());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, captureDeadline / 2);
+    std::vector<cv::Mat> images;
+    EXPECT_FALSE(module.getResult(images, nullptr));
+    EXPECT_EQ(folderIndex, 1);
+    EXPECT_EQ(warnings, std::vector<std::string>{"[WARN]  " + tree.path("rec/f1") +
+                                                 " capture skipped: earlier captures are still "
+                                                 "stuck loading"});
+
+    for (StuckWorker* worker : stuck) {
+        worker->answered = true;
+        worker->wait();
+    }
+    EXPECT_TRUE(module.run());
+    EXPECT_TRUE(module.getResult(images, nullptr));
+    EXPECT_EQ(images.size(), 1u);
+    EXPECT_EQ(folderIndex, 2);
+    qInstallMessageHandler(nullptr);
 }
 
 } // namespace

@@ -3,29 +3,98 @@
 #include "ModuleState.h"
 #include "MyThread.h"
 #include "collectSubFolders.h"
+#include "lifetime/CancellationOff.h"
 #include "lifetime/CaptureDrain.h"
+#include "lifetime/LibraryPin.h"
 #include "lifetime/ModuleLock.h"
+#include "lifetime/NeverDestroyed.h"
+#include "lifetime/StuckWorkers.h"
+#include "lifetime/TimeLimits.h"
+#include "search/CaptureSelection.h"
 
 #include <QDebug>
 #include <QString>
 
 #include <iostream>
+#include <iterator>
+#include <limits>
 
-std::string paramText;
-std::string cameraName;
-std::string paramField2;
-int paramNumber = 1;
-std::string rootFolder;
-std::vector<std::string> subFolders;
-int folderIndex = 0;
-std::vector<cv::Mat> pendingImages;
-std::atomic<bool> captureDone{false};
+namespace {
+
+struct ModuleWideState {
+    std::string paramText;
+    std::string cameraName;
+    std::string paramField2;
+    int paramNumber = 1;
+    std::string rootFolder;
+    std::vector<std::string> subFolders;
+    int folderIndex = 0;
+    std::vector<cv::Mat> pendingImages;
+    std::atomic<bool> captureDone{false};
+};
+
+ModuleWideState& moduleWideState() {
+    static NeverDestroyed<ModuleWideState> state;
+    return state.get();
+}
+
+} // namespace
+
+std::string& paramText = moduleWideState().paramText;
+std::string& cameraName = moduleWideState().cameraName;
+std::string& paramField2 = moduleWideState().paramField2;
+int& paramNumber = moduleWideState().paramNumber;
+std::string& rootFolder = moduleWideState().rootFolder;
+std::vector<std::string>& subFolders = moduleWideState().subFolders;
+int& folderIndex = moduleWideState().folderIndex;
+std::vector<cv::Mat>& pendingImages = moduleWideState().pendingImages;
+std::atomic<bool>& captureDone = moduleWideState().captureDone;
+
+void releaseModuleState() noexcept {
+    std::string().swap(paramText);
+    std::string().swap(cameraName);
+    std::string().swap(paramField2);
+    std::string().swap(rootFolder);
+    std::vector<std::string>().swap(subFolders);
+    std::vector<cv::Mat>().swap(pendingImages);
+}
 
 namespace {
 
 // The number that the end-of-capture log line has always carried; hosts that
 // parse the log may look for it.
 constexpr int runEndMarker = 174;
+
+// The folder that the next capture takes, and the folder index after it.
+struct NextCapture {
+    std::optional<std::string> folder;
+    int folderIndexAfter = 0;
+};
+
+NextCapture nextCapture() {
+    if (cameraModeFor(cameraName) == CameraMode::Unknown || subFolders.empty()) {
+        // Captures under an unknown camera name advance the index without
+        // ever wrapping it: it stops short of overflowing.
+        return {std::nullopt,
+                folderIndex < std::numeric_limits<int>::max() ? folderIndex + 1 : folderIndex};
+    }
+    const int index = folderIndex < 0 || static_cast<std::size_t>(folderIndex) >= subFolders.size()
+                          ? 0
+                          : folderIndex;
+    return {subFolders[static_cast<std::size_t>(index)], index + 1};
+}
+
+// A worker whose thread the parent of a forked process started does not
+// exist here: its object is left alone for good, and counts for nothing.
+void keepStuckWorker(MyThread* worker) noexcept {
+    if (worker->startedInThisProcess()) {
+        stuckWorkers().keep(worker);
+    }
+}
+
+void warnAboutCapture(const std::string& folder, const char* what) {
+    qWarning() << "[WARN] " << folder.c_str() << what;
+}
 
 } // namespace
 
@@ -34,11 +103,16 @@ Kelvra_FolderFeed::Kelvra_FolderFeed() : workerThread(new MyThread) {}
 Kelvra_FolderFeed::~Kelvra_FolderFeed() {
     if (workerThread != nullptr) {
         workerThread->exit(0);
+        workerThread->wait(1);
         // A QThread deleted while its thread runs aborts the whole host
-        // process. The worker always ends by itself shortly after it has set
-        // captureDone, so waiting for it without a limit cannot hang.
-        workerThread->wait();
-        delete workerThread;
+        // process. A thread that has loaded its capture ends by itself at
+        // once; one still stuck in an abandoned capture is kept until it
+        // ends.
+        if (workerThread->readyForCapture()) {
+            delete workerThread;
+        } else {
+            keepStuckWorker(workerThread);
+        }
         workerThread = nullptr;
     }
     qDebug() << "[INFO] "
@@ -89,13 +163,57 @@ bool Kelvra_FolderFeed::run() {
     }
     qDebug() << "[INFO] "
              << " run start" << QString::fromStdString(paramText);
-
-    workerThread->startCapture();
-    captureDrain().waitUntilDone(captureDone);
+    loadNextCapture();
     captureDone.store(false, std::memory_order_relaxed);
-
     qDebug() << "[INFO] " << runEndMarker << " run end";
     return true;
+}
+
+void Kelvra_FolderFeed::loadNextCapture() {
+    NextCapture next = nextCapture();
+    const std::string folder = next.folder.value_or(std::string());
+    if (stuckWorkers().stillStuck() >= maxStuckCaptures) {
+        // Another thread would most likely get stuck on the same share.
+        folderIndex = next.folderIndexAfter;
+        warnAboutCapture(folder, "capture skipped: earlier captures are still stuck loading");
+        return;
+    }
+    CaptureTicket ticket = captureDrain().beginCapture();
+    if (!ticket) {
+        return; // the process is exiting
+    }
+    auto job = std::make_shared<CaptureJob>(cameraName, std::move(next.folder), std::move(ticket));
+    if (!workerThread->readyForCapture()) {
+        replaceWorker();
+    }
+    workerThread->startCapture(job);
+    if (!captureDrain().waitUntilFinished(job->finished,
+                                          CaptureDrain::Clock::now() + captureDeadline)) {
+        // The thread may be stuck for good, in code of this library.
+        keepLibraryLoaded();
+        folderIndex = next.folderIndexAfter;
+        replaceWorker();
+        qWarning() << "[WARN] " << folder.c_str() << "capture abandoned: not loaded within"
+                   << captureDeadline.count() << "s";
+        return;
+    }
+    // Handed over whole or not at all: after the room is made, nothing fails.
+    pendingImages.reserve(pendingImages.size() + job->images.size());
+    std::move(job->images.begin(), job->images.end(), std::back_inserter(pendingImages));
+    folderIndex = next.folderIndexAfter;
+    const std::string failure = std::move(job->failure);
+    job.reset();
+    if (!failure.empty()) {
+        // Logged here rather than on the worker: the host's message handler
+        // runs on the host's own thread, where it may call the module.
+        warnAboutCapture(folder, failure.c_str());
+    }
+}
+
+void Kelvra_FolderFeed::replaceWorker() {
+    auto fresh = std::make_unique<MyThread>();
+    keepStuckWorker(workerThread);
+    workerThread = fresh.release();
 }
 
 bool Kelvra_FolderFeed::getResult(std::vector<cv::Mat>& images, void* /*hostArg*/) {
@@ -114,12 +232,14 @@ bool Kelvra_FolderFeed::getResult(std::vector<cv::Mat>& images, void* /*hostArg*
 }
 
 extern "C" Base* create() {
+    const CancellationOff cancellationOff;
     qDebug() << "[INFO] "
              << "Kelvra_FolderFeed create success!";
     return new Kelvra_FolderFeed;
 }
 
 extern "C" void destory(Base* module) {
+    const CancellationOff cancellationOff;
     delete module;
     qDebug() << "[INFO] "
              << "Kelvra_FolderFeed  destory success!";

@@ -21,9 +21,17 @@ public:
     bool run() override;
 
 private:
+    // One capture: started on the worker, waited for at most captureDeadline
+    // (lifetime/TimeLimits.h), and its images added to the pending ones.
+    void loadNextCapture();
+    // The worker is stuck in an abandoned capture: it is kept until its
+    // thread ends, and the object gets a new one.
+    void replaceWorker();
+
     // A plain owning pointer, as the host interface's design prescribes: the
     // object creates its worker in the constructor and, once the thread has
-    // finished, deletes it in the destructor.
+    // finished, deletes it in the destructor (a worker stuck in a capture is
+    // handed to lifetime/StuckWorkers.h instead).
     MyThread* workerThread = nullptr;
 };
 

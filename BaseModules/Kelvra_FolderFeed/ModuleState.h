@@ -4,10 +4,15 @@
 // a module object: every object that create() makes shares this one set, and
 // destroying an object leaves it as it was.
 //
-// Only captureDone synchronises the host's thread and the worker: the worker
-// makes all its writes to pendingImages and folderIndex first and then stores
-// the flag with release ordering; the host's thread loads it with acquire
-// ordering and touches the results only after it has seen it set.
+// Only the host's thread touches it, in the host-facing operations and under
+// the module lock: a capture's worker works on a copy of what it needs (its
+// camera name and folder) and hands its images back to the host's thread,
+// which adds them to pendingImages. captureDone is cleared by setParam and at
+// the end of every run, as hosts have always seen it.
+//
+// The variables live in storage that is never destroyed, so that a call or a
+// capture that is stuck when the process exits cannot find them gone; the
+// module's closer releases what they hold once nothing can use them any more.
 
 #include <opencv2/core/mat.hpp>
 
@@ -15,12 +20,16 @@
 #include <string>
 #include <vector>
 
-extern std::string paramText;
-extern std::string cameraName;
-extern std::string paramField2;
-extern int paramNumber;
-extern std::string rootFolder;
-extern std::vector<std::string> subFolders;
-extern int folderIndex;
-extern std::vector<cv::Mat> pendingImages;
-extern std::atomic<bool> captureDone;
+extern std::string& paramText;
+extern std::string& cameraName;
+extern std::string& paramField2;
+extern int& paramNumber;
+extern std::string& rootFolder;
+extern std::vector<std::string>& subFolders;
+extern int& folderIndex;
+extern std::vector<cv::Mat>& pendingImages;
+extern std::atomic<bool>& captureDone;
+
+// Gives back the memory that the state holds (the strings, the folder list,
+// the pending images), leaving every variable empty but usable.
+void releaseModuleState() noexcept;

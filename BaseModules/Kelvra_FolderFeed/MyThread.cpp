@@ -1,108 +1,154 @@
 #include "MyThread.h"
 
-#include "ModuleState.h"
 #include "decoding/FileBytes.h"
 #include "decoding/ImageDecoding.h"
-#include "lifetime/CaptureDrain.h"
 #include "lifetime/IdleEventDispatcher.h"
 #include "lifetime/NeverDestroyed.h"
-#include "lifetime/ScopeExit.h"
 #include "search/CaptureSelection.h"
 
-#include <QDebug>
+#include <QCoreApplication>
 
-#include <algorithm>
 #include <exception>
-#include <limits>
-#include <memory>
+#include <mutex>
 
 namespace {
 
 // The bytes of files that go through the decoder are read into one buffer
 // that outlives the capture: a buffer mapped afresh for every capture costs a
 // page fault per 4 KiB read, about a tenth of reading the file. The capture
-// decides how much of it to keep (CaptureDecoding::endCapture). Only one
-// capture runs at a time. The object is never destroyed, as a capture may
-// still be reading while the process exits; its memory is given back when
-// the module is closed.
-FileBytes& readBuffer() {
-    static NeverDestroyed<FileBytes> buffer;
-    return buffer.get();
+// decides how much of it to keep (CaptureDecoding::endCapture). A capture
+// borrows it and returns it when done; a capture that is stuck in a read
+// keeps it, and the next capture reads into a new one. The slot is never
+// destroyed, and never waited for: in the child of a fork its lock may be
+// held by a thread that does not exist there.
+struct ReadBufferSlot {
+    std::mutex mutex;
+    FileBytes spare;
+};
+
+ReadBufferSlot& readBufferSlot() {
+    static NeverDestroyed<ReadBufferSlot> slot;
+    return slot.get();
 }
 
-void loadCapture(std::string& folder) {
-    if (cameraModeFor(cameraName) == CameraMode::Unknown || subFolders.empty()) {
-        return;
+FileBytes borrowReadBuffer() {
+    ReadBufferSlot& slot = readBufferSlot();
+    FileBytes buffer;
+    const std::unique_lock<std::mutex> lock(slot.mutex, std::try_to_lock);
+    if (lock.owns_lock()) {
+        buffer.swap(slot.spare);
     }
-    if (folderIndex < 0 || static_cast<std::size_t>(folderIndex) >= subFolders.size()) {
-        folderIndex = 0;
+    return buffer;
+}
+
+void returnReadBuffer(FileBytes& buffer) noexcept {
+    ReadBufferSlot& slot = readBufferSlot();
+    const std::unique_lock<std::mutex> lock(slot.mutex, std::try_to_lock);
+    if (lock.owns_lock() && slot.spare.capacity() == 0) {
+        buffer.swap(slot.spare);
     }
-    folder = subFolders[static_cast<std::size_t>(folderIndex)];
-    const auto paths = selectPathsToLoad(cameraName, listCaptureFolder(folder, cameraName));
-    CaptureDecoding decoding(readBuffer());
-    for (const std::string& path : paths) {
-        pendingImages.push_back(decoding.decode(path).image);
+}
+
+void loadImages(CaptureJob& job) {
+    const auto paths =
+        selectPathsToLoad(job.cameraName, listCaptureFolder(*job.folder, job.cameraName));
+    FileBytes buffer = borrowReadBuffer();
+    CaptureDecoding decoding(buffer);
+    try {
+        for (const std::string& path : paths) {
+            job.images.push_back(decoding.decode(path).image);
+        }
+    } catch (...) {
+        decoding.endCapture();
+        returnReadBuffer(buffer);
+        throw;
     }
     decoding.endCapture();
+    returnReadBuffer(buffer);
 }
 
-void warnCaptureFailed(const std::string& folder, const char* error) noexcept {
+// The text of an exception is kept for the host's thread to log; a text that
+// cannot be kept is told as what keeping it ran out of.
+void recordFailure(CaptureJob& job, const char* text) noexcept {
     try {
-        qWarning() << "[WARN] " << folder.c_str() << error;
+        job.failure = text;
     } catch (...) {
-        // Nothing left to report with; the capture still completes.
+        job.failure = "std::bad_alloc"; // fits the string's own room
+    }
+}
+
+// One capture's body, on whichever thread runs it. Nothing escapes it: what
+// ends the loading early is kept in the job, and the capture finishes all
+// the same with the images loaded until then.
+void loadCapture(CaptureJob& job) noexcept {
+    if (!job.folder) {
+        return;
+    }
+    try {
+        loadImages(job);
+    } catch (const std::exception& error) {
+        recordFailure(job, error.what());
+    } catch (...) {
+        recordFailure(job, "unknown error");
     }
 }
 
 } // namespace
 
 void MyThread::run() {
-    loadOneCapture();
+    // The thread's own owner of the job: an abandoned capture lives on with
+    // its thread, and is gone with it.
+    const std::shared_ptr<CaptureJob> job = std::move(job_);
+    loadCapture(*job);
+    loading_.store(false);
+    captureDrain().finish(job->finished);
 }
 
 void MyThread::releaseCaptureMemory() {
-    FileBytes().swap(readBuffer());
+    ReadBufferSlot& slot = readBufferSlot();
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    FileBytes().swap(slot.spare);
 }
 
-void MyThread::startCapture() {
-    // QThread::start does nothing while the previous capture's thread is still
-    // finishing, and the caller's wait would then never end.
-    wait();
-    if (!captureDrain().beginCapture()) {
-        captureDone.store(true, std::memory_order_release);
-        return;
+bool MyThread::startedInThisProcess() const {
+    return startedInProcess_ == 0 || startedInProcess_ == QCoreApplication::applicationPid();
+}
+
+bool MyThread::readyForCapture() {
+    if (!startedInThisProcess()) {
+        return false;
     }
+    if (loading_.load() && isRunning()) {
+        return false;
+    }
+    // QThread::start does nothing while the previous capture's thread is
+    // still ending, and the capture would then never load.
+    wait();
+    return true;
+}
+
+void MyThread::startCapture(std::shared_ptr<CaptureJob> job) {
     // Qt deletes a thread's dispatcher when the thread ends: one for each
     // start. QThread takes ownership.
     if (eventDispatcher() == nullptr) {
         setEventDispatcher(std::make_unique<IdleEventDispatcher>().release());
     }
-    start(QThread::InheritPriority);
-    if (!isRunning() && !isFinished()) {
-        // The system refused a new thread (Qt has logged why). Load the capture
-        // here instead, so the host still gets it and its wait ends.
-        loadOneCapture();
-    }
-}
-
-void MyThread::loadOneCapture() {
-    std::string folder;
-    // The host waits in run() until captureDone is set, so it is set on every
-    // way out of the body, and last, after everything the capture wrote.
-    // Captures under an unknown camera name advance the index without ever
-    // wrapping it: it stops short of overflowing.
-    const ScopeExit completeCapture([] {
-        if (folderIndex < std::numeric_limits<int>::max()) {
-            ++folderIndex;
-        }
-        captureDone.store(true, std::memory_order_release);
-        captureDrain().endCapture();
-    });
+    job_ = job;
+    loading_.store(true);
+    startedInProcess_ = QCoreApplication::applicationPid();
     try {
-        loadCapture(folder);
-    } catch (const std::exception& error) {
-        warnCaptureFailed(folder, error.what());
+        start(QThread::InheritPriority);
     } catch (...) {
-        warnCaptureFailed(folder, "unknown error");
+        job_.reset();
+        loading_.store(false);
+        throw;
+    }
+    if (!isRunning() && !isFinished()) {
+        // The system refused a new thread (Qt has logged why). Load the
+        // capture here instead, so the host still gets it.
+        job_.reset();
+        loadCapture(*job);
+        loading_.store(false);
+        captureDrain().finish(job->finished);
     }
 }

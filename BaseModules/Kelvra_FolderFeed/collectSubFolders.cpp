@@ -5,9 +5,16 @@
 #include "search/PathText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 #include <system_error>
+
+#if !defined(_WIN32)
+#include <dirent.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -21,48 +28,67 @@ using NativeView = std::basic_string_view<fs::path::value_type>;
 struct FolderEntry {
     fs::path::string_type name;
     // The enumeration reported a regular file (Linux gives the type with the
-    // name, and the standard library keeps it): following links cannot make
-    // it a folder, so it needs no status query of its own.
+    // name): following links cannot make it a folder, so it needs no status
+    // query of its own.
     bool reportedAsFile = false;
 };
 
 #if defined(_WIN32)
 
-fs::path::string_type entryName(const fs::directory_entry& entry) {
-    return entry.path().filename().native();
-}
-
 // On Windows every entry keeps its one status query: whether the entry type
 // of the enumeration is kept without a further query differs between the
 // standard libraries there.
-bool reportedAsFile(const fs::directory_entry&) {
-    return false;
+std::vector<FolderEntry> readEntries(const fs::path& folder) {
+    std::vector<FolderEntry> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        entries.push_back(FolderEntry{entry.path().filename().native(), false});
+    }
+    return entries;
 }
 
 #else
 
-// The entry's path is the folder's path, a slash and the name, and a name
-// holds no slash.
-fs::path::string_type entryName(const fs::directory_entry& entry) {
-    const fs::path::string_type& path = entry.path().native();
-    return path.substr(path.rfind('/') + 1);
-}
+struct FolderCloser {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
 
-// Answered from the type that the enumeration read where it is known and is
-// no link; otherwise this is the entry's status query. A failure counts as
-// "not known", and the walk's own query reports it.
-bool reportedAsFile(const fs::directory_entry& entry) {
-    std::error_code unknown;
-    return entry.is_regular_file(unknown);
+// Read with the system's own calls: the standard library's enumeration makes
+// every entry's full path, its parts parsed anew, and in a folder deep in a
+// tree of long names that cost more than the rest of the walk; only the
+// names are needed. The failures are the standard library's, in its words.
+//
+// The type comes with the name on most file systems. A link is never taken
+// for a file here: what it leads to is a status query of its own, which the
+// walk makes only for the entries it reaches (a folder of 200,000 links
+// would otherwise cost 200,000 queries before the walk could stop in it).
+std::vector<FolderEntry> readEntries(const fs::path& folder) {
+    const std::unique_ptr<DIR, FolderCloser> search(::opendir(folder.c_str()));
+    if (!search) {
+        throw fs::filesystem_error("directory iterator cannot open directory", folder,
+                                   std::error_code(errno, std::generic_category()));
+    }
+    std::vector<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(search.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                throw fs::filesystem_error("directory iterator cannot advance", folder,
+                                           std::error_code(errno, std::generic_category()));
+            }
+            return entries;
+        }
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") {
+            entries.push_back(FolderEntry{std::string(name), entry->d_type == DT_REG});
+        }
+    }
 }
 
 #endif
 
 std::vector<FolderEntry> entriesInNameOrder(const fs::path& folder) {
-    std::vector<FolderEntry> entries;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        entries.push_back(FolderEntry{entryName(entry), reportedAsFile(entry)});
-    }
+    std::vector<FolderEntry> entries = readEntries(folder);
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
         // Bytes that are equal are equal folded too, so the names compare as
         // their rests behind the start that they share byte for byte; the
@@ -108,6 +134,11 @@ OpenFolder openFolder(fs::path path, const std::optional<FileIdentity>& identity
     return OpenFolder{std::move(path), identity, std::move(entries), 0};
 }
 
+[[noreturn]] void throwTooManyLinks(const fs::path& path) {
+    throw fs::filesystem_error("directory_iterator::directory_iterator", path,
+                               std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
 } // namespace
 
 void collectSubFolders(const std::string& folder, std::vector<std::string>& list) {
@@ -118,15 +149,16 @@ void collectSubFolders(const std::string& folder, std::vector<std::string>& list
         throw fs::filesystem_error("directory_iterator::directory_iterator", root,
                                    std::make_error_code(std::errc::invalid_argument));
     }
-    FolderVisits visits;
+    WalkBound bound;
     std::vector<OpenFolder> stack;
     const std::optional<FileIdentity> rootIdentity = fileIdentity(root);
-    visits.enter(rootIdentity);
+    bound.enterRoot(rootIdentity);
     stack.push_back(openFolder(root, rootIdentity));
+    bound.read(WalkBound::Reach::First, stack.back().entries.size());
     while (!stack.empty()) {
         OpenFolder& current = stack.back();
         if (current.next == current.entries.size()) {
-            visits.leave(current.identity);
+            bound.leave(current.identity);
             stack.pop_back();
             continue;
         }
@@ -141,17 +173,18 @@ void collectSubFolders(const std::string& folder, std::vector<std::string>& list
             continue;
         }
         list.push_back(textOfPath(entryPath));
-        switch (visits.enter(status.identity)) {
-        case FolderVisits::Entry::OnDescentPath:
-            break;
-        case FolderVisits::Entry::EnteredTooOften:
-            throw fs::filesystem_error(
-                "directory_iterator::directory_iterator", entryPath,
-                std::make_error_code(std::errc::too_many_symbolic_link_levels));
-        case FolderVisits::Entry::Entered:
-            // current is no longer valid once the stack grows.
-            stack.push_back(openFolder(std::move(entryPath), status.identity));
-            break;
+        const WalkBound::Reach reach = bound.reach(status.identity, list.back().size());
+        if (bound.exceeded()) {
+            throwTooManyLinks(entryPath);
+        }
+        if (reach == WalkBound::Reach::OnDescentPath) {
+            continue;
+        }
+        // current is no longer valid once the stack grows.
+        stack.push_back(openFolder(std::move(entryPath), status.identity));
+        bound.read(reach, stack.back().entries.size());
+        if (bound.exceeded()) {
+            throwTooManyLinks(stack.back().path);
         }
     }
 }

@@ -13,10 +13,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -118,6 +121,59 @@ TEST_F(ConcurrentHost, stationWithTwoLibraryCopiesKeepsTwoConfigurations) {
         ASSERT_EQ(leftIds[i], 1 + static_cast<int>(i % 3)) << i;
         ASSERT_EQ(rightIds[i], 11 + static_cast<int>(i % 3)) << i;
     }
+}
+
+// A host thread cancelled (pthread_cancel) while it is inside run(): the
+// cancellation used to act at the capture's wait or at a log line, leaving
+// the capture running and its flag set, and from then on every run()
+// returned before its own capture, one behind, now and then mixing two
+// folders. Now it acts once the call has returned, and the captures that
+// follow come in step.
+TEST_F(ConcurrentHost, threadCancelledInsideRunLeavesTheCapturesInStep) {
+    writeRecording("rec", 1);
+    ASSERT_TRUE(configure("camera2,,1," + tree.path("rec")));
+    struct Capturer {
+        Base* module;
+        std::atomic<int> captures{0};
+        std::atomic<int> lastId{0};
+        std::atomic<int> wrongCaptures{0};
+    } capturer{module.get()};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, nullptr,
+                  [](void* argument) -> void* {
+                      auto* capturer = static_cast<Capturer*>(argument);
+                      for (;;) {
+                          Ids ids;
+                          captureMany(*capturer->module, 1, ids);
+                          if (ids.size() != 1) {
+                              ++capturer->wrongCaptures;
+                          } else {
+                              capturer->lastId = ids.front();
+                          }
+                          ++capturer->captures;
+                          pthread_testcancel();
+                      }
+                  },
+                  &capturer),
+              0);
+    while (capturer.captures.load() < 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pthread_cancel(thread);
+    void* result = nullptr;
+    pthread_join(thread, &result);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    EXPECT_EQ(capturer.wrongCaptures.load(), 0);
+    std::vector<cv::Mat> leftOver;
+    EXPECT_FALSE(module->getResult(leftOver, nullptr)) << "images of a capture left pending";
+    Ids next;
+    captureMany(*module, 6, next);
+    Ids expected;
+    for (int i = 0; i < 6; ++i) {
+        expected.push_back((capturer.lastId.load() + i) % 3 + 1);
+    }
+    EXPECT_EQ(next, expected);
 }
 
 // The highest descriptor in use, after every lower one has been taken, so

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +33,44 @@ namespace {
 using Ids = std::vector<int>;
 constexpr int unreadable = -1;
 
+// What configuring took: processor time (the work, whatever else runs on the
+// machine), wall time and peak resident memory added.
+struct ConfigurationCost {
+    double processorSeconds = 0;
+    double seconds = 0;
+    long peakKiBAdded = 0;
+};
+
+double processorSeconds(const struct rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 class HostileTree : public HostTest {
 protected:
+    // Configures root, expecting the error for too many links at a path
+    // that contains pathPart; returns what configuring took.
+    ConfigurationCost failsWithTheLinkError(const std::string& root, const std::string& pathPart) {
+        struct rusage before;
+        getrusage(RUSAGE_SELF, &before);
+        const auto start = std::chrono::steady_clock::now();
+        ConfigurationCost cost;
+        try {
+            configure("camera2,,1," + root);
+            ADD_FAILURE() << "configured";
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.code(), std::make_error_code(std::errc::too_many_symbolic_link_levels));
+            EXPECT_NE(error.path1().string().find(pathPart), std::string::npos) << error.what();
+        }
+        cost.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        struct rusage after;
+        getrusage(RUSAGE_SELF, &after);
+        cost.peakKiBAdded = after.ru_maxrss - before.ru_maxrss;
+        cost.processorSeconds = processorSeconds(after) - processorSeconds(before);
+        return cost;
+    }
+
     std::vector<Ids> captureIds(int count) {
         std::vector<Ids> taken;
         for (int i = 0; i < count; ++i) {
@@ -246,10 +283,21 @@ TEST_F(HostileTree, captureFolderWithOneHundredThousandFiles) {
     EXPECT_EQ(captureIds(2), (std::vector<Ids>{{1, 2, 3}, {1, 2, 3}}));
 }
 
+// The sanitizers make every step several times dearer, and keep a shadow of
+// the memory used (AddressSanitizer also keeps up to 256 MB of freed memory
+// aside); the bounds are for the walk, which the plain build shows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double sanitizerSlowdown = 10;
+constexpr long sanitizerMemory = 4;
+#else
+constexpr double sanitizerSlowdown = 1;
+constexpr long sanitizerMemory = 1;
+#endif
+
 // Folders that link the next level from many places: 6 levels of 32 links,
 // 32^6 paths to the bottom folder. Configuration stops with the error for
-// too many links as soon as a folder is reached more often than a walk
-// enters one, naming the path, with what came before kept.
+// too many links once the paths reached again outgrow the real tree, naming
+// the path, within 2 s and 256 MB.
 TEST_F(HostileTree, linksThatShareFoldersSixLevelsDeepFailFastWithTheLinkError) {
     for (int level = 0; level < 6; ++level) {
         tree.makeFolder("rec/L" + std::to_string(level));
@@ -259,18 +307,76 @@ TEST_F(HostileTree, linksThatShareFoldersSixLevelsDeepFailFastWithTheLinkError) 
         }
     }
     writeIdentityBmp(tree, "rec/L6/camera2.bmp", 6);
-    struct rusage before;
-    getrusage(RUSAGE_SELF, &before);
-    try {
-        configure("camera2,,1," + tree.path("rec"));
-        FAIL() << "configured";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.code(), std::make_error_code(std::errc::too_many_symbolic_link_levels));
-        EXPECT_NE(error.path1().string().find("/to"), std::string::npos) << error.what();
+    const ConfigurationCost cost = failsWithTheLinkError(tree.path("rec"), "/to");
+    EXPECT_LT(cost.processorSeconds, 2 * sanitizerSlowdown) << cost.seconds << " s wall time";
+    EXPECT_LT(cost.peakKiBAdded, 64 * 1024 * sanitizerMemory) << "KiB of peak memory added";
+}
+
+// A chain of 15 folders with names of 250 bytes, whose bottom folder holds
+// 200,000 links back to the top: each link is a path text of almost 4 KB,
+// 760 MB for all of them, and configuring took 33 s and 5.6 GB. The texts of
+// folders reached again are bounded too.
+TEST_F(HostileTree, twoHundredThousandLinksUpALongChainFailFastWithTheLinkError) {
+    const std::string longName(250, 'n');
+    std::string chain = "rec";
+    std::string up;
+    for (int level = 0; level < 15; ++level) {
+        chain +=
+            "/" + longName.substr(0, 248) + (level < 10 ? "0" : "1") + std::to_string(level % 10);
+        up += "../";
     }
-    struct rusage after;
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB of peak memory added";
+    const TempTree memoryTree(memoryTempFolder());
+    const fs::path bottom = memoryTree.makeFolder(chain);
+    // Made and removed from the open folder: through paths of 4 KB, that
+    // alone took most of the test's time.
+    struct OpenFolder {
+        int descriptor;
+        ~OpenFolder() { ::close(descriptor); }
+    } folder{::open(bottom.c_str(), O_RDONLY | O_DIRECTORY)};
+    ASSERT_GE(folder.descriptor, 0);
+    constexpr int links = 200000;
+    for (int link = 0; link < links; ++link) {
+        ASSERT_EQ(::symlinkat(up.c_str(), folder.descriptor, ("up" + std::to_string(link)).c_str()),
+                  0)
+            << link;
+    }
+    const ConfigurationCost cost = failsWithTheLinkError(memoryTree.path("rec"), "/up");
+    EXPECT_LT(cost.processorSeconds, 2 * sanitizerSlowdown) << cost.seconds << " s wall time";
+    EXPECT_LT(cost.peakKiBAdded, 256 * 1024 * sanitizerMemory) << "KiB of peak memory added";
+    for (int link = 0; link < links; ++link) {
+        ::unlinkat(folder.descriptor, ("up" + std::to_string(link)).c_str(), 0);
+    }
+}
+
+// Eight capture folders link one calibration folder, which is a folder of the
+// recording too: nine ways to it, each a capture of its own.
+TEST_F(HostileTree, calibrationFolderLinkedFromEightCapturesIsCapturedAtEveryLink) {
+    writeIdentityBmp(tree, "rec/calibration/camera2.bmp", 9);
+    for (int capture = 1; capture <= 8; ++capture) {
+        const std::string folder = "rec/capture" + std::to_string(capture);
+        writeIdentityBmp(tree, folder + "/camera2.bmp", capture);
+        tree.makeLink(folder + "/calibration", "../calibration");
+    }
+    configureOrFail(tree.path("rec"));
+    std::vector<Ids> expected = {{9}};
+    for (int capture = 1; capture <= 8; ++capture) {
+        expected.push_back({capture});
+        expected.push_back({9});
+    }
+    expected.push_back({9}); // round again
+    EXPECT_EQ(captureIds(18), expected);
+}
+
+// A link to itself somewhere in the recording used to make configuration
+// throw for the whole recording; now it is no folder, and a link to its own
+// folder is a capture folder that is not entered again.
+TEST_F(HostileTree, linksToThemselvesLeaveTheRecordingConfigurable) {
+    writeIdentityBmp(tree, "rec/a/camera2.bmp", 1);
+    writeIdentityBmp(tree, "rec/b/camera2.bmp", 2);
+    tree.makeLink("rec/a/loop", "loop");
+    tree.makeLink("rec/b/again", ".");
+    configureOrFail(tree.path("rec"));
+    EXPECT_EQ(captureIds(4), (std::vector<Ids>{{1}, {2}, {2}, {1}}));
 }
 
 // A link to the kernel's own tree, which is full of links back and across:

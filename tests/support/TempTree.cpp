@@ -5,14 +5,19 @@
 #include <stdexcept>
 #include <system_error>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
-TempTree::TempTree() {
+TempTree::TempTree() : TempTree(fs::temp_directory_path()) {}
+
+TempTree::TempTree(const fs::path& parent) {
     std::random_device seed;
     std::mt19937_64 generator(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate =
-            fs::temp_directory_path() / ("folderfeed-test-" + std::to_string(generator()));
+        fs::path candidate = parent / ("folderfeed-test-" + std::to_string(generator()));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             // Readable by all, so a case that drops its privileges can use it.
@@ -61,4 +66,15 @@ fs::path TempTree::makeLink(const std::string& relative, const std::string& targ
     fs::create_directories(link.parent_path());
     fs::create_symlink(target, link);
     return link;
+}
+
+fs::path memoryTempFolder() {
+#if !defined(_WIN32)
+    const fs::path memory = "/dev/shm";
+    std::error_code error;
+    if (fs::is_directory(memory, error) && ::access(memory.c_str(), W_OK) == 0) {
+        return memory;
+    }
+#endif
+    return fs::temp_directory_path();
 }

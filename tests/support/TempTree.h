@@ -8,6 +8,8 @@
 class TempTree {
 public:
     TempTree();
+    // In parent instead of the system's temp folder.
+    explicit TempTree(const std::filesystem::path& parent);
     ~TempTree();
 
     TempTree(const TempTree&) = delete;
@@ -29,3 +31,8 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// A folder in memory (/dev/shm) where there is one, else the system's temp
+// folder: for trees of hundreds of thousands of entries, whose making and
+// removal would otherwise cost the test more than what it tests.
+std::filesystem::path memoryTempFolder();

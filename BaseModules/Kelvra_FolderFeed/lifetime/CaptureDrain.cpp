@@ -2,36 +2,72 @@
 
 #include "NeverDestroyed.h"
 
-#include <chrono>
+#include <new>
+#include <utility>
 
-bool CaptureDrain::beginCapture() {
+CaptureTicket CaptureDrain::beginCapture() {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) {
-        return false;
+        return CaptureTicket();
     }
     ++inProgress_;
-    return true;
+    return CaptureTicket(this, generation_);
 }
 
-void CaptureDrain::endCapture() {
+void CaptureDrain::endCapture(unsigned generation) noexcept {
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (generation != generation_) {
+        return;
+    }
     --inProgress_;
-    finished_.notify_all();
+    changed_.notify_all();
 }
 
-void CaptureDrain::waitUntilDone(const std::atomic<bool>& done) {
+void CaptureDrain::finish(std::atomic<bool>& finished) {
+    // Set under the lock, so that a waiter cannot test the flag, miss it and
+    // then sleep through the notification.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    finished.store(true, std::memory_order_release);
+    changed_.notify_all();
+}
+
+bool CaptureDrain::waitUntilFinished(const std::atomic<bool>& finished,
+                                     Clock::time_point giveUpAt) {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!done.load(std::memory_order_acquire)) {
-        finished_.wait_for(lock, std::chrono::milliseconds(1));
+    return changed_.wait_until(lock, giveUpAt,
+                               [&] { return finished.load(std::memory_order_acquire); });
+}
+
+bool CaptureDrain::close(Clock::time_point giveUpAt) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    closed_ = true;
+    return changed_.wait_until(lock, giveUpAt, [this] { return inProgress_ == 0; });
+}
+
+int CaptureDrain::capturesInProgress() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return inProgress_;
+}
+
+void CaptureDrain::resetInChild() noexcept {
+    const bool closed = closed_;
+    // The old lock and condition may be held or waited on by threads that
+    // do not exist in this process: they are left as they are, not destroyed.
+    ::new (static_cast<void*>(&mutex_)) std::mutex();
+    ::new (static_cast<void*>(&changed_)) std::condition_variable();
+    inProgress_ = 0;
+    closed_ = closed;
+    ++generation_;
+}
+
+CaptureTicket::~CaptureTicket() {
+    if (drain_ != nullptr) {
+        drain_->endCapture(generation_);
     }
 }
 
-void CaptureDrain::close() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    closed_ = true;
-    // A capture always completes: its reads cannot block.
-    finished_.wait(lock, [this] { return inProgress_ == 0; });
-}
+CaptureTicket::CaptureTicket(CaptureTicket&& other) noexcept
+    : drain_(std::exchange(other.drain_, nullptr)), generation_(other.generation_) {}
 
 CaptureDrain& captureDrain() {
     static NeverDestroyed<CaptureDrain> drain;

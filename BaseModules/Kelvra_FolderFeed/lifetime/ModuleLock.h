@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CancellationOff.h"
+
+#include <atomic>
 #include <mutex>
 
 // The module-wide state is one for all module objects of the loaded library,
@@ -9,11 +12,10 @@
 // every module object holds one lock, and such calls come one after the
 // other instead of hanging or racing. Recursive, so that a host's message
 // handler that calls the module from within a log line cannot deadlock it.
+// No thread is cancelled while it holds the lock.
 //
-// At process exit (or when the library is unloaded) the module-wide state is
-// destroyed, while other threads of the host may still call in. Before that,
-// the lock is taken once more, the captures still loading are waited for,
-// and the module is closed: every later operation does nothing.
+// At process exit (or when the library is unloaded) the module is closed
+// (lifetime/CloseAtExit.cpp): every later operation does nothing.
 class ModuleCall {
 public:
     ModuleCall();
@@ -26,5 +28,16 @@ public:
     bool moduleOpen() const;
 
 private:
-    std::lock_guard<std::recursive_mutex> lock_;
+    const CancellationOff cancellationOff_;
+    const std::lock_guard<std::recursive_mutex> lock_;
 };
+
+// For closing the module. Never destroyed: a host thread may still call in
+// while the process exits.
+std::recursive_mutex& moduleLock();
+std::atomic<bool>& moduleClosed();
+
+// In the child of a fork, the lock may be held by a thread of the parent
+// that does not exist here: then the child gets a fresh one. Held by the
+// thread that forked, it stays as it is.
+void resetModuleLockInChild() noexcept;

@@ -10,7 +10,9 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -44,7 +46,16 @@ std::optional<FileIdentity> fileIdentity(const fs::path& path) {
 
 FileStatus queryStatus(const fs::path& path) {
     FileStatus status;
-    status.type = fs::status(path).type();
+    std::error_code error;
+    status.type = fs::status(path, error).type();
+    if (status.type == fs::file_type::none) {
+        // A link that leads back to itself names nothing, like one whose
+        // target is missing.
+        if (error != std::errc::too_many_symbolic_link_levels) {
+            throw fs::filesystem_error("status", path, error);
+        }
+        status.type = fs::file_type::not_found;
+    }
     if (status.type == fs::file_type::directory) {
         status.identity = fileIdentity(path);
     }
@@ -77,6 +88,23 @@ fs::file_type typeOf(mode_t mode) {
     return fs::file_type::unknown;
 }
 
+// Whether the link at path leads round in a circle (one that points to
+// itself, or two that point to each other), rather than the path as a whole
+// crossing more links than the system follows: its own links are followed
+// from its folder, opened first.
+bool linkLeadsRound(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const int descriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat info;
+    const bool round =
+        ::fstatat(descriptor, path.filename().c_str(), &info, 0) != 0 && errno == ELOOP;
+    ::close(descriptor);
+    return round;
+}
+
 } // namespace
 
 std::optional<FileIdentity> fileIdentity(const fs::path& path) {
@@ -95,7 +123,9 @@ FileStatus queryStatus(const fs::path& path) {
     FileStatus status;
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
+        // A link that leads round in a circle names nothing, like one whose
+        // target is missing.
+        if (error == ENOENT || error == ENOTDIR || (error == ELOOP && linkLeadsRound(path))) {
             status.type = fs::file_type::not_found;
             return status;
         }
@@ -129,4 +159,47 @@ void FolderVisits::leave(const std::optional<FileIdentity>& identity) {
     if (identity) {
         visits_[*identity].onDescentPath = false;
     }
+}
+
+void WalkBound::enterRoot(const std::optional<FileIdentity>& identity) {
+    if (identity) {
+        onDescentPath_[*identity] = true;
+    }
+}
+
+WalkBound::Reach WalkBound::reach(const std::optional<FileIdentity>& identity,
+                                  std::size_t textBytes) {
+    if (!identity) {
+        first_.folders += 1;
+        first_.text += textBytes;
+        return Reach::First;
+    }
+    const auto [visit, firstTime] = onDescentPath_.try_emplace(*identity, true);
+    Spent& spent = firstTime ? first_ : again_;
+    spent.folders += 1;
+    spent.text += textBytes;
+    if (firstTime) {
+        return Reach::First;
+    }
+    if (visit->second) {
+        return Reach::OnDescentPath;
+    }
+    visit->second = true;
+    return Reach::Again;
+}
+
+void WalkBound::read(Reach reach, std::size_t entries) {
+    (reach == Reach::First ? first_ : again_).entries += entries;
+}
+
+void WalkBound::leave(const std::optional<FileIdentity>& identity) {
+    if (identity) {
+        onDescentPath_[*identity] = false;
+    }
+}
+
+bool WalkBound::exceeded() const {
+    return again_.folders > repeatFolderAllowance + repeatFactor * first_.folders ||
+           again_.entries > repeatEntryAllowance + repeatFactor * first_.entries ||
+           again_.text > repeatTextAllowance + repeatFactor * first_.text;
 }
