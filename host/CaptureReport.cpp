@@ -45,10 +45,11 @@ std::string describeImage(const cv::Mat& image) {
            std::to_string(image.channels()) + "ch " + depthName(image.depth());
 }
 
-std::string captureLine(int captureNumber, const std::string& folder,
+std::string captureLine(int captureNumber, const std::string& camera, const std::string& folder,
                         const std::vector<cv::Mat>& images, double milliseconds,
                         const std::string& timeNote) {
-    std::string line = "capture " + std::to_string(captureNumber) + " (" + folder +
+    std::string line = "capture " + std::to_string(captureNumber) +
+                       (camera.empty() ? std::string() : " " + camera) + " (" + folder +
                        "): " + counted(images.size(), "image", "images") + ", " +
                        formatted("%.1f", milliseconds) + " ms" + timeNote;
     for (std::size_t i = 0; i < images.size(); ++i) {

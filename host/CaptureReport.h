@@ -13,10 +13,12 @@ std::string describeImage(const cv::Mat& image);
 // "8U", "16U", ...: OpenCV's name of a depth without the "CV_".
 const char* depthName(int depth);
 
-// The line printed for one capture: number and capture folder (below the
-// root), image count, time and what timing adds to it, then every image in
-// hand-over order: "capture 12 (line2/part_00017): 2 images, 5.6 ms: ...".
-std::string captureLine(int captureNumber, const std::string& folder,
+// The line printed for one capture: number, the camera of a station (none
+// for a replay of one camera) and capture folder (below the root), image
+// count, time and what timing adds to it, then every image in hand-over
+// order: "capture 12 (line2/part_00017): 2 images, 5.6 ms: ...", "capture 12
+// camera2 (line2/part_00017): ...".
+std::string captureLine(int captureNumber, const std::string& camera, const std::string& folder,
                         const std::vector<cv::Mat>& images, double milliseconds,
                         const std::string& timeNote = std::string());
 

@@ -105,12 +105,26 @@ const std::pair<int, const char*> interrupted{
 const std::pair<int, const char*> terminated{143, "stopped by SIGTERM, likewise"};
 
 // ROOT and --camera, or --param: CLI11 has no "one of two groups" rule.
-void requireRootAndCamera(CLI::App* command, const CLI::Option* root, const CLI::Option* camera) {
-    command->callback([command, root, camera] {
-        if (command->count("--param") == 0 && (root->count() == 0 || camera->count() == 0)) {
-            throw CLI::ValidationError("ROOT and --camera are needed, or --param");
-        }
-    });
+void requireRootAndCamera(const CLI::Option* root, const CLI::Option* camera,
+                          const CLI::Option* param) {
+    if (param->count() == 0 && (root->count() == 0 || camera->count() == 0)) {
+        throw CLI::ValidationError("ROOT and --camera are needed, or --param");
+    }
+}
+
+// A station is ROOT and one --camera per camera, or one --param per camera:
+// a parameter string names its own camera and root, so the two never pair.
+void requireOneFormOfStation(const CLI::Option* root, const CLI::Option* camera,
+                             const CLI::Option* param) {
+    if (param->count() > 0 && camera->count() > 0) {
+        throw CLI::ValidationError(
+            "--param gives a camera's whole parameter string, its camera name and root "
+            "included, so it replaces --camera: give one --param per camera and no --camera, "
+            "or ROOT and one --camera per camera (here " +
+            std::to_string(camera->count()) + " --camera and " + std::to_string(param->count()) +
+            " --param)");
+    }
+    requireRootAndCamera(root, camera, param);
 }
 
 void addReplay(CLI::App& app, Commands& commands) {
@@ -118,14 +132,20 @@ void addReplay(CLI::App& app, Commands& commands) {
     CLI::App* replay =
         app.add_subcommand("replay", "Replay a recording through the module, as a host does");
     CLI::Option* root = replay->add_option("ROOT", options.root, "Root folder of the recording");
-    CLI::Option* camera =
-        replay->add_option("--camera", options.camera, "Camera to replay")->check(moduleCamera);
-    replay
-        ->add_option("--param", options.param,
-                     "Whole parameter string camera,field2,number,root (instead of ROOT and "
-                     "--camera)")
-        ->excludes(root)
-        ->excludes(camera);
+    // One value per --camera, so that "--camera camera1 ROOT" keeps its root.
+    CLI::Option* camera = replay
+                              ->add_option("--camera", options.cameras,
+                                           "Camera to replay; repeat it for a station of several "
+                                           "cameras, replayed in step")
+                              ->check(moduleCamera)
+                              ->allow_extra_args(false);
+    CLI::Option* param =
+        replay
+            ->add_option("--param", options.params,
+                         "Whole parameter string camera,field2,number,root (instead of ROOT and "
+                         "--camera); repeat it for a station, one per camera")
+            ->allow_extra_args(false)
+            ->excludes(root);
     replay->add_option("--module", options.modulePath,
                        "Module library to load (default: the one beside this program, else the "
                        "installed one)");
@@ -151,8 +171,9 @@ void addReplay(CLI::App& app, Commands& commands) {
                      "Exit with status 1 when a capture handed over an unreadable image or none");
     replay
         ->add_option("--save", options.saveFolder,
-                     "Write every image losslessly to DIR/capture_NNNN/image_NN.png and list "
-                     "them in DIR/manifest.csv (DIR new or empty)")
+                     "Write every image losslessly to DIR/capture_NNNN/image_NN.png (a "
+                     "station: DIR/CAMERA/capture_NNNN/...) and list them in DIR/manifest.csv "
+                     "(DIR new or empty)")
         ->type_name("DIR");
     replay
         ->add_option("--sheet", options.sheetPath,
@@ -183,7 +204,7 @@ void addReplay(CLI::App& app, Commands& commands) {
          internalError,
          interrupted,
          terminated}));
-    requireRootAndCamera(replay, root, camera);
+    replay->callback([root, camera, param] { requireOneFormOfStation(root, camera, param); });
 }
 
 void addInspect(CLI::App& app, Commands& commands) {
@@ -194,12 +215,13 @@ void addInspect(CLI::App& app, Commands& commands) {
     CLI::Option* root = inspect->add_option("ROOT", options.root, "Root folder of the recording");
     CLI::Option* camera =
         inspect->add_option("--camera", options.camera, "Camera to check for")->check(moduleCamera);
-    inspect
-        ->add_option("--param", options.param,
-                     "Whole parameter string camera,field2,number,root, as a host gives it "
-                     "(instead of ROOT and --camera): any camera name is checked")
-        ->excludes(root)
-        ->excludes(camera);
+    CLI::Option* param =
+        inspect
+            ->add_option("--param", options.param,
+                         "Whole parameter string camera,field2,number,root, as a host gives it "
+                         "(instead of ROOT and --camera): any camera name is checked")
+            ->excludes(root)
+            ->excludes(camera);
     inspect->add_flag("--quiet", commands.quiet,
                       "Show only the capture folders with warnings, and the summary");
     inspect->footer(exitStatuses({{0, "done, no warnings"},
@@ -207,7 +229,7 @@ void addInspect(CLI::App& app, Commands& commands) {
                                   badCommandLine,
                                   {4, "the recording cannot be walked"},
                                   internalError}));
-    requireRootAndCamera(inspect, root, camera);
+    inspect->callback([root, camera, param] { requireRootAndCamera(root, camera, param); });
 }
 
 void addSelect(CLI::App& app, Commands& commands) {

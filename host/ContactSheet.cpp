@@ -60,13 +60,22 @@ int textWidth(const std::string& text) {
     return cv::getTextSize(text, labelFont, labelScale, 1, &baseline).width;
 }
 
-// The capture folder across the sheet's width, its end kept when it is long.
-void drawCaptureLabel(cv::Mat& sheet, int top, const std::string& text) {
-    const int width = sheet.cols - 2 * SheetLayout::gap;
+// The capture folder across the sheet's width, its end kept when it is long;
+// a station's camera before it, whole.
+void drawCaptureLabel(cv::Mat& sheet, int top, const std::string& camera,
+                      const std::string& folder) {
+    const cv::Point origin(SheetLayout::gap, top + SheetLayout::rowLabelHeight - 4);
+    int folderX = origin.x;
+    if (!camera.empty()) {
+        cv::putText(sheet, camera, origin, labelFont, labelScale, sheet_colors::cameraLabelText, 1,
+                    cv::LINE_AA);
+        folderX += textWidth(camera + "  ");
+    }
+    const int width = sheet.cols - SheetLayout::gap - folderX;
     const std::string shown = shortenedFromLeft(
-        text, [width](const std::string& candidate) { return textWidth(candidate) <= width; });
-    cv::putText(sheet, shown, cv::Point(SheetLayout::gap, top + SheetLayout::rowLabelHeight - 4),
-                labelFont, labelScale, sheet_colors::rowLabelText, 1, cv::LINE_AA);
+        folder, [width](const std::string& candidate) { return textWidth(candidate) <= width; });
+    cv::putText(sheet, shown, cv::Point(folderX, origin.y), labelFont, labelScale,
+                sheet_colors::rowLabelText, 1, cv::LINE_AA);
 }
 
 void drawMarkedCell(cv::Mat& cell, const cv::Scalar& color, const std::string& note) {
@@ -91,14 +100,16 @@ const char* shortKindName(int kind) {
     return kind >= 0 && kind < 6 ? names[kind] : "";
 }
 
-bool ContactSheet::fits(std::size_t images) const {
-    return captures_.empty() ||
-           height_ + SheetLayout::captureHeight(SheetLayout::linesFor(images)) + SheetLayout::gap <=
-               SheetLayout::maxPageHeight;
+bool ContactSheet::fits(const std::vector<std::size_t>& imageCounts) const {
+    int height = height_;
+    for (const std::size_t images : imageCounts) {
+        height += SheetLayout::captureHeight(SheetLayout::linesFor(images)) + SheetLayout::gap;
+    }
+    return captures_.empty() || height <= SheetLayout::maxPageHeight;
 }
 
 void ContactSheet::addCapture(int captureNumber, const std::string& folder,
-                              const std::vector<SheetImage>& images) {
+                              const std::vector<SheetImage>& images, const std::string& camera) {
     const int lines = SheetLayout::linesFor(images.size());
     const std::size_t shown =
         std::min(images.size(), static_cast<std::size_t>(lines) * SheetLayout::maxColumns);
@@ -107,7 +118,9 @@ void ContactSheet::addCapture(int captureNumber, const std::string& folder,
         label += "  (first " + std::to_string(shown) + " of " + std::to_string(images.size()) +
                  " images)";
     }
-    Capture capture{captureNumber, label, {}, height_, lines};
+    const bool separated =
+        !camera.empty() && !captures_.empty() && captures_.back().captureNumber != captureNumber;
+    Capture capture{captureNumber, readableText(camera), label, {}, height_, lines, separated};
     for (std::size_t i = 0; i < shown; ++i) {
         const SheetImage& image = images[i];
         Thumbnail thumbnail = thumbnailOf(image.image);
@@ -128,7 +141,12 @@ cv::Mat ContactSheet::render() const {
                   CV_8UC3, sheet_colors::background);
     const cv::Size cellSize(SheetLayout::cellWidth, SheetLayout::cellHeight);
     for (const Capture& capture : captures_) {
-        drawCaptureLabel(sheet, capture.top, capture.folder);
+        if (capture.separated) {
+            const int y = capture.top - SheetLayout::gap / 2;
+            cv::line(sheet, cv::Point(0, y), cv::Point(sheet.cols - 1, y),
+                     sheet_colors::captureSeparator, 1);
+        }
+        drawCaptureLabel(sheet, capture.top, capture.camera, capture.folder);
         const int cellsTop = capture.top + SheetLayout::rowLabelHeight;
         if (capture.cells.empty()) {
             cv::Mat cell = sheet(cv::Rect(cv::Point(SheetLayout::gap, cellsTop), cellSize));

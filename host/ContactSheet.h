@@ -9,6 +9,9 @@
 // its capture folder, then its images as cells of one size, in lines of at
 // most maxColumns cells, so that a capture of many images wraps rather than
 // making the page wider than a screen. All are separated by the same gap.
+// A station's capture is one band per camera, each named by its camera
+// first, in the station's order, with a line across the gap above the
+// first.
 struct SheetLayout {
     static constexpr int cellWidth = 160;
     static constexpr int cellHeight = 138;
@@ -52,6 +55,10 @@ struct SheetLayout {
 namespace sheet_colors {
 const cv::Scalar background(40, 40, 40);
 const cv::Scalar rowLabelText(200, 200, 200);
+// A station's camera, before the capture folder; and the line between two
+// of its captures.
+const cv::Scalar cameraLabelText(255, 255, 255);
+const cv::Scalar captureSeparator(110, 110, 110);
 // Dark red with a red cross: a file that came back as an empty image.
 const cv::Scalar unreadableCell(0, 0, 110);
 // Amber: a capture that handed over no image at all.
@@ -71,14 +78,17 @@ struct SheetImage {
 // come in, so a long replay does not hold on to its images.
 class ContactSheet {
 public:
-    // Whether a capture of that many images still fits on this page; an
-    // empty page takes any capture.
-    bool fits(std::size_t images) const;
+    // Whether captures of that many images each still fit on this page, one
+    // below the other; an empty page takes any capture.
+    bool fits(const std::vector<std::size_t>& imageCounts) const;
+    bool fits(std::size_t images) const { return fits(std::vector<std::size_t>{images}); }
 
     // folder labels the capture; it is shortened from the left to fit, and
-    // characters the font lacks are escaped.
+    // characters the font lacks are escaped. camera, for a station: the
+    // camera's label, shown whole before the folder.
     void addCapture(int captureNumber, const std::string& folder,
-                    const std::vector<SheetImage>& images);
+                    const std::vector<SheetImage>& images,
+                    const std::string& camera = std::string());
 
     int captures() const { return static_cast<int>(captures_.size()); }
 
@@ -92,10 +102,13 @@ private:
     };
     struct Capture {
         int captureNumber;
+        std::string camera;
         std::string folder;
         std::vector<Cell> cells;
         int top; // y of its folder band
         int lines;
+        // A station's capture that follows another on the page.
+        bool separated;
     };
 
     std::vector<Capture> captures_;

@@ -86,28 +86,42 @@ void ContactSheetFile::writePage(AtomicFile& file, const ContactSheet& page, boo
         showProgress("writing contact sheet " + file.target().string());
     }
     const cv::Mat image = page.render();
-    largestPage_ = std::max(largestPage_, page.captures());
+    largestPage_ = std::max(largestPage_, capturesOnPage_);
     file.commit(encodePng(image, file.target()));
     ++pagesWritten_;
 }
 
-void ContactSheetFile::addCapture(int captureNumber, const std::string& folder,
-                                  const std::vector<SheetImage>& images) {
+void ContactSheetFile::startNewPage() {
+    // A second page: the first becomes sheet-001.png.
+    if (pagesWritten_ == 0) {
+        pending_ = nullptr;
+        pending_ = std::make_unique<AtomicFile>(pagePath(1));
+    }
+    writePage(*pending_, page_, false);
+    pending_ = std::make_unique<AtomicFile>(pagePath(pagesWritten_ + 1));
+    page_ = ContactSheet();
+    capturesOnPage_ = 0;
+}
+
+void ContactSheetFile::addCapture(int captureNumber, const std::vector<SheetCapture>& cameras) {
     ++capturesSeen_;
     if (capturesDrawn_ >= maxCaptures_) {
         return;
     }
-    if (!page_.fits(images.size())) {
-        // A second page: the first becomes sheet-001.png.
-        if (pagesWritten_ == 0) {
-            pending_ = nullptr;
-            pending_ = std::make_unique<AtomicFile>(pagePath(1));
-        }
-        writePage(*pending_, page_, false);
-        pending_ = std::make_unique<AtomicFile>(pagePath(pagesWritten_ + 1));
-        page_ = ContactSheet();
+    std::vector<std::size_t> imageCounts;
+    for (const SheetCapture& camera : cameras) {
+        imageCounts.push_back(camera.images.size());
     }
-    page_.addCapture(captureNumber, folder, images);
+    if (!page_.fits(imageCounts)) {
+        startNewPage();
+    }
+    for (const SheetCapture& camera : cameras) {
+        if (!page_.fits(camera.images.size())) {
+            startNewPage(); // a station's capture higher than a page
+        }
+        page_.addCapture(captureNumber, camera.folder, camera.images, camera.camera);
+    }
+    ++capturesOnPage_;
     ++capturesDrawn_;
 }
 

@@ -14,12 +14,23 @@
 // as soon as it is full, so that no page is larger than a viewer opens and
 // a long replay holds one page in memory. Every page is written through a
 // temporary file and appears whole or not at all.
+//
+// A station's capture shows every camera's images, camera by camera, and
+// stays on one page unless it is higher than a page by itself.
+struct SheetCapture {
+    // The camera's label in a station; empty for a replay of one camera.
+    std::string camera;
+    std::string folder;
+    std::vector<SheetImage> images;
+};
+
 class ContactSheetFile {
 public:
     // Makes the sheet's folder if it is missing, and the temporary file of
     // the first page, so that a sheet that cannot be written fails before
     // the first capture: throws CommandError (OutputFailed) with the
-    // system's reason. maxCaptures: captures drawn at most, over all pages.
+    // system's reason. maxCaptures: captures drawn at most, over all pages
+    // (for a station, captures of all its cameras).
     ContactSheetFile(std::filesystem::path path, int maxCaptures);
     // Removes the folders it made when no page was written.
     ~ContactSheetFile();
@@ -27,8 +38,9 @@ public:
     ContactSheetFile(const ContactSheetFile&) = delete;
     ContactSheetFile& operator=(const ContactSheetFile&) = delete;
 
-    void addCapture(int captureNumber, const std::string& folder,
-                    const std::vector<SheetImage>& images);
+    // Capture captureNumber of each camera, in the station's order; one
+    // for a replay of one camera.
+    void addCapture(int captureNumber, const std::vector<SheetCapture>& cameras);
 
     // Writes the last page, with a line on standard error while it is
     // written, and returns the line that names what was written:
@@ -38,6 +50,7 @@ public:
 private:
     std::filesystem::path pagePath(int page) const;
     void writePage(AtomicFile& file, const ContactSheet& page, bool announce);
+    void startNewPage();
 
     std::filesystem::path path_;
     int maxCaptures_;
@@ -45,6 +58,7 @@ private:
     int capturesDrawn_ = 0;
     int pagesWritten_ = 0;
     int largestPage_ = 0;
+    int capturesOnPage_ = 0;
     std::unique_ptr<AtomicFile> pending_;
     ContactSheet page_;
     std::vector<std::filesystem::path> madeFolders_; // deepest last

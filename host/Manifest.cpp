@@ -24,7 +24,8 @@ std::string csvField(const std::string& text) {
 
 } // namespace
 
-Manifest::Manifest(std::filesystem::path path) : path_(std::move(path)) {
+Manifest::Manifest(std::filesystem::path path, bool cameraColumn)
+    : path_(std::move(path)), cameraColumn_(cameraColumn) {
     std::error_code error;
     if (path_.has_parent_path()) {
         std::filesystem::create_directories(path_.parent_path(), error);
@@ -34,26 +35,31 @@ Manifest::Manifest(std::filesystem::path path) : path_(std::move(path)) {
         throw CommandError(ExitStatus::OutputFailed, "cannot write manifest " + path_.string() +
                                                          (error ? ": " + error.message() : ""));
     }
-    writeRow({"capture", "capture_folder", "image", "source_path", "width", "height", "channels",
-              "depth", "status", "saved_file"});
+    std::vector<std::string> header = {"capture"};
+    if (cameraColumn_) {
+        header.emplace_back("camera");
+    }
+    header.insert(header.end(), {"capture_folder", "image", "source_path", "width", "height",
+                                 "channels", "depth", "status", "saved_file"});
+    writeFields(header);
     flush();
 }
 
-void Manifest::addImage(int captureNumber, const std::string& folder, std::size_t imageIndex,
+void Manifest::addImage(const ManifestCapture& capture, std::size_t imageIndex,
                         const std::string& sourcePath, const cv::Mat& image,
                         const std::string& emptyReason, const std::string& savedFile) {
     if (image.empty()) {
-        writeRow({std::to_string(captureNumber), folder, std::to_string(imageIndex), sourcePath, "",
-                  "", "", "", "empty: " + emptyReason, ""});
+        writeRow(capture, {std::to_string(imageIndex), sourcePath, "", "", "", "",
+                           "empty: " + emptyReason, ""});
         return;
     }
-    writeRow({std::to_string(captureNumber), folder, std::to_string(imageIndex), sourcePath,
-              std::to_string(image.cols), std::to_string(image.rows),
-              std::to_string(image.channels()), depthName(image.depth()), "ok", savedFile});
+    writeRow(capture, {std::to_string(imageIndex), sourcePath, std::to_string(image.cols),
+                       std::to_string(image.rows), std::to_string(image.channels()),
+                       depthName(image.depth()), "ok", savedFile});
 }
 
-void Manifest::addCaptureWithoutImages(int captureNumber, const std::string& folder) {
-    writeRow({std::to_string(captureNumber), folder, "", "", "", "", "", "", "no images", ""});
+void Manifest::addCaptureWithoutImages(const ManifestCapture& capture) {
+    writeRow(capture, {"", "", "", "", "", "", "no images", ""});
 }
 
 void Manifest::flush() {
@@ -64,7 +70,18 @@ void Manifest::flush() {
     }
 }
 
-void Manifest::writeRow(const std::initializer_list<std::string>& fields) {
+void Manifest::writeRow(const ManifestCapture& capture,
+                        const std::initializer_list<std::string>& fields) {
+    std::vector<std::string> row = {std::to_string(capture.number)};
+    if (cameraColumn_) {
+        row.push_back(capture.camera);
+    }
+    row.push_back(capture.folder);
+    row.insert(row.end(), fields);
+    writeFields(row);
+}
+
+void Manifest::writeFields(const std::vector<std::string>& fields) {
     bool first = true;
     for (const std::string& field : fields) {
         file_ << (first ? "" : ",") << csvField(field);

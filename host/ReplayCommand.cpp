@@ -1,74 +1,43 @@
 #include "ReplayCommand.h"
 
-#include "CameraNames.h"
+#include "AtOnce.h"
+#include "CameraLabels.h"
+#include "CameraReplay.h"
 #include "CapturePacing.h"
-#include "CaptureReport.h"
-#include "CaptureSources.h"
-#include "ContactSheetFile.h"
-#include "ImageSaving.h"
-#include "Manifest.h"
 #include "ModuleLibrary.h"
 #include "OutputChecks.h"
 #include "ParameterFields.h"
 #include "RecordingWalk.h"
+#include "ReplayOutputs.h"
 #include "StopRequest.h"
 
-#include <QByteArray>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <optional>
-#include <stdexcept>
-#include <system_error>
+#include <string>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Cameras = std::vector<std::unique_ptr<CameraReplay>>;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string parameterString(const ReplayOptions& options) {
-    if (!options.param.empty()) {
-        return options.param;
+// One parameter string per camera.
+std::vector<std::string> parameterStrings(const ReplayOptions& options) {
+    if (!options.params.empty()) {
+        return options.params;
     }
-    // The second field and the number are kept by the module but not used.
-    return options.camera + ",folderfeed,1," + options.root;
-}
-
-// The module reads the number field with std::stoi: leading blanks and a
-// sign are taken, and so is a number followed by other text.
-std::string badNumberMessage(const std::string& param, const std::string& number,
-                             const std::logic_error& error) {
-    const bool outOfRange = dynamic_cast<const std::out_of_range*>(&error) != nullptr;
-    return "parameter string '" + param + "': its third field, the number, is '" + number + "', " +
-           (outOfRange ? "out of range: the module takes -2147483648 to 2147483647"
-                       : "not a number: the module reads it as a whole number, for example 1");
-}
-
-void configure(Base& module, const std::string& param) {
-    module.setParam(nullptr, QByteArray(param.data(), static_cast<int>(param.size())));
-    bool accepted = false;
-    try {
-        accepted = module.applyParam(nullptr);
-    } catch (const std::system_error& error) {
-        // filesystem_error included: its message names the path.
-        throw CommandError(ExitStatus::BadRecording,
-                           std::string("cannot walk the recording: ") + error.what());
-    } catch (const std::logic_error& error) {
-        // std::stoi's invalid_argument and out_of_range for the number field.
-        throw CommandError(ExitStatus::BadRecording,
-                           badNumberMessage(param, parameterFieldsOf(param).number, error));
+    std::vector<std::string> params;
+    for (const std::string& camera : options.cameras) {
+        // The second field and the number are kept by the module but not used.
+        params.push_back(camera + ",folderfeed,1," + options.root);
     }
-    if (!accepted) {
-        throw CommandError(ExitStatus::BadRecording,
-                           "parameter string '" + param +
-                               "' rejected by the module: it needs four comma-separated "
-                               "fields, camera,field2,number,root, and no leading comma");
-    }
+    return params;
 }
 
 std::string progressText(const char* what, int done, int total, double seconds) {
@@ -78,260 +47,183 @@ std::string progressText(const char* what, int done, int total, double seconds) 
     return text;
 }
 
-// One capture as the program reports and records it.
-struct CaptureRecord {
-    int number = 0;
-    std::vector<cv::Mat> images;
-    double milliseconds = 0;
-    std::string timeNote;
-    // The files behind the images, one per image; empty when the folder no
-    // longer lists as many files as the module handed over images.
-    std::vector<std::string> sources;
-    // Why each empty image is empty, by index; empty text for the others.
-    std::vector<std::string> emptyReasons;
-    bool sourcesChanged = false;
-
-    bool hasEmptyImage() const {
-        for (const cv::Mat& image : images) {
-            if (image.empty()) {
-                return true;
-            }
-        }
-        return false;
-    }
-    // What --strict fails on.
-    bool isIncomplete() const { return images.empty() || hasEmptyImage(); }
-};
-
-// Finds the files of the capture again, when something needs them: the
-// manifest, or an empty image whose reason is to be told.
-void traceSources(CaptureRecord& record, const CaptureSources& sources, bool always) {
-    record.emptyReasons.assign(record.images.size(), std::string());
-    if (!always && !record.hasEmptyImage()) {
-        return;
-    }
-    std::vector<std::string> paths = sources.pathsOf(record.number);
-    if (paths.size() != record.images.size()) {
-        record.sourcesChanged = true;
-        paths.clear();
-    }
-    record.sources = std::move(paths);
-    for (std::size_t i = 0; i < record.images.size(); ++i) {
-        if (record.images[i].empty()) {
-            record.emptyReasons[i] = record.sources.empty() ? "unknown, the capture folder changed"
-                                                            : emptyImageReason(record.sources[i]);
-        }
-    }
-}
-
-void printCapture(const CaptureRecord& record, const CaptureSources& sources, Verbosity verbosity) {
-    const bool problem = record.isIncomplete() || record.sourcesChanged;
-    if (verbosity == Verbosity::Quiet && !problem && record.timeNote.empty()) {
-        return;
-    }
-    printLine(captureLine(record.number, sources.shortFolderOf(record.number), record.images,
-                          record.milliseconds, record.timeNote));
-    if (record.sourcesChanged) {
-        printLine("  the folder " + sources.folderOf(record.number) + " now lists a different " +
-                  "number of files than the module read: did the recording change?");
-    }
-    for (std::size_t i = 0; i < record.images.size(); ++i) {
-        if (record.images[i].empty()) {
-            printLine("  image " + std::to_string(i) + ": empty, " + record.emptyReasons[i] +
-                      (record.sources.empty() ? std::string() : ": " + record.sources[i]));
-        }
-    }
-}
-
-void addToManifest(Manifest& manifest, const CaptureRecord& record, const std::string& folder,
-                   const std::vector<std::filesystem::path>& saved) {
-    if (record.images.empty()) {
-        manifest.addCaptureWithoutImages(record.number, folder);
-    }
-    for (std::size_t i = 0; i < record.images.size(); ++i) {
-        manifest.addImage(record.number, folder, i,
-                          record.sources.empty() ? std::string() : record.sources[i],
-                          record.images[i], record.emptyReasons[i], saved[i].generic_string());
-    }
-    manifest.flush();
-}
-
-std::vector<SheetImage> sheetImagesOf(const CaptureRecord& record, const CaptureSources& sources) {
-    std::vector<int> kinds = sources.kindsOf(record.number);
-    if (kinds.size() != record.images.size()) {
-        kinds.assign(record.images.size(), -1); // the folder changed: no kinds to tell
-    }
-    std::vector<SheetImage> images;
-    for (std::size_t i = 0; i < record.images.size(); ++i) {
-        images.push_back(SheetImage{record.images[i], kinds[i]});
-    }
-    return images;
-}
-
-// Says once, before the first capture, when the camera will hand over
-// nothing at all: a name the module does not know ("camera2 ", "Camera2"),
-// or one that no capture folder has a file for.
-void warnAboutEmptyCamera(const std::string& camera, const CaptureSources& sources) {
-    if (const std::optional<std::string> message = unknownCameraMessage(camera)) {
-        printNote("folderfeed: warning: " + *message);
-    } else if (!anyFolderHasFilesFor(camera, sources.folders())) {
-        printNote("folderfeed: warning: " + noFilesForCameraMessage(camera));
-    }
-}
-
-// One camera's replay: its module, where its images come from and where its
-// captures go. The captures of a replay are taken one after another through
-// take().
-class CameraReplay {
-public:
-    CameraReplay(ModuleLibrary& library, const ReplayOptions& options)
-        : options_(options), module_(library.createModule()), param_(parameterString(options)) {
-        configure(*module_, param_);
-        fields_ = parameterFieldsOf(param_);
-        // The module walked the same root a moment ago, so this fails only
-        // when the recording changes under our feet.
-        sources_ = std::make_unique<CaptureSources>(fields_.root, fields_.camera);
-        if (sources_->folderCount() == 0) {
-            // Whatever --captures asks for: a replay of nothing but empty
-            // captures is never what was meant.
-            throw CommandError(ExitStatus::BadRecording, noCaptureFoldersMessage(fields_.root));
-        }
-        warnAboutEmptyCamera(fields_.camera, *sources_);
-    }
-
-    int folderCount() const { return static_cast<int>(sources_->folderCount()); }
-
-    // Opens the outputs, so that one that cannot be written fails before
-    // the first capture.
-    void openOutputs() {
-        if (!options_.saveFolder.empty()) {
-            manifest_.emplace(std::filesystem::path(options_.saveFolder) / "manifest.csv");
-        }
-        if (!options_.sheetPath.empty()) {
-            sheet_ = std::make_unique<ContactSheetFile>(options_.sheetPath, options_.sheetRows);
-        }
-    }
-
-    // Takes one capture and drops its images: how a host gets past the
-    // captures before the one it wants.
-    void skip() {
-        std::vector<cv::Mat> dropped;
-        module_->run();
-        module_->getResult(dropped, nullptr);
-    }
-
-    CaptureRecord take(int number) {
-        CaptureRecord record;
-        record.number = number;
-        const Clock::time_point start = Clock::now();
-        module_->run();
-        module_->getResult(record.images, nullptr);
-        record.milliseconds = secondsSince(start) * 1000.0;
-        return record;
-    }
-
-    void report(CaptureRecord& record) {
-        traceSources(record, *sources_, manifest_.has_value());
-        printCapture(record, *sources_, options_.verbosity);
-        totals_.add(record.images);
-        incomplete_ += record.isIncomplete() ? 1 : 0;
-        if (manifest_) {
-            const std::vector<std::filesystem::path> saved =
-                saveCaptureImages(options_.saveFolder, record.number, record.images);
-            addToManifest(*manifest_, record, sources_->folderOf(record.number), saved);
-        }
-        if (sheet_) {
-            sheet_->addCapture(record.number, sources_->shortFolderOf(record.number),
-                               sheetImagesOf(record, *sources_));
-        }
-    }
-
-    const ReplayTotals& totals() const { return totals_; }
-    int incompleteCaptures() const { return incomplete_; }
-
-    void finishOutputs() {
-        if (sheet_) {
-            printNote(sheet_->finish());
-            sheet_.reset();
-        }
-        if (manifest_) {
-            printNote("images saved under " + options_.saveFolder + ", listed in " +
-                      manifest_->path().string());
-        }
-    }
-
-private:
-    const ReplayOptions& options_;
-    // Released through destory before the library goes.
-    ModulePtr module_;
-    std::string param_;
-    ParameterFields fields_;
-    std::unique_ptr<CaptureSources> sources_;
-    std::optional<Manifest> manifest_;
-    std::unique_ptr<ContactSheetFile> sheet_;
-    ReplayTotals totals_;
-    int incomplete_ = 0;
-};
-
-// The checks that need no module: the root, and outputs that could never
+// The checks that need no module: the roots, and outputs that could never
 // be written, so that such a replay fails before anything loads.
-void checkBeforeLoading(const ReplayOptions& options) {
-    const ParameterFields fields = parameterFieldsOf(parameterString(options));
-    if (fields.complete) {
-        checkRecordingRoot(fields.root);
+void checkBeforeLoading(const std::vector<std::string>& params, const ReplayOptions& options) {
+    std::vector<std::string> roots;
+    for (const std::string& param : params) {
+        const ParameterFields fields = parameterFieldsOf(param);
+        if (fields.complete) {
+            checkRecordingRoot(fields.root);
+        }
+        roots.push_back(fields.root);
     }
     if (!options.saveFolder.empty()) {
         checkPngWriter("--save");
-        checkSaveFolder(options.saveFolder, fields.root);
+        for (const std::string& root : roots) {
+            checkSaveFolder(options.saveFolder, root);
+        }
     }
     if (!options.sheetPath.empty()) {
         checkPngWriter("--sheet");
-        checkSheetPath(options.sheetPath, fields.root);
+        for (const std::string& root : roots) {
+            checkSheetPath(options.sheetPath, root);
+        }
     }
 }
 
-// Gets the module to capture `start` as a host would, taking and dropping
+// One camera loads the library as any host does. A station needs a library
+// of its own per camera, since one loaded library is one camera: a private
+// instance each.
+std::vector<ModuleLibrary> openLibraries(const std::string& path, std::size_t cameras) {
+    std::vector<ModuleLibrary> libraries;
+    try {
+        if (cameras == 1) {
+            libraries.emplace_back(path);
+        }
+        while (libraries.size() < cameras) {
+            libraries.push_back(ModuleLibrary::openPrivate(path));
+        }
+    } catch (const ModuleLoadError& error) {
+        throw CommandError(ExitStatus::ModuleNotLoaded, error.what());
+    }
+    return libraries;
+}
+
+Cameras configureCameras(const std::vector<ModuleLibrary>& libraries,
+                         const std::vector<std::string>& params) {
+    std::vector<std::string> labels(params.size());
+    if (params.size() > 1) {
+        std::vector<std::string> names;
+        for (const std::string& param : params) {
+            names.push_back(parameterFieldsOf(param).camera);
+        }
+        labels = cameraLabels(names);
+    }
+    Cameras cameras;
+    for (std::size_t c = 0; c < params.size(); ++c) {
+        cameras.push_back(std::make_unique<CameraReplay>(libraries[c], params[c], labels[c]));
+    }
+    return cameras;
+}
+
+// Cameras of recordings of different lengths go round again at different
+// captures, after which a station's capture no longer takes matching
+// folders.
+void warnAboutDifferentLengths(const Cameras& cameras) {
+    const auto [fewest, most] =
+        std::minmax_element(cameras.begin(), cameras.end(), [](const auto& a, const auto& b) {
+            return a->folderCount() < b->folderCount();
+        });
+    if ((*fewest)->folderCount() == (*most)->folderCount()) {
+        return;
+    }
+    std::string counts;
+    for (const auto& camera : cameras) {
+        counts += (counts.empty() ? "" : ", ") + camera->label() + " " +
+                  std::to_string(camera->folderCount());
+    }
+    printNote("folderfeed: warning: the cameras' recordings have different numbers of capture "
+              "folders (" +
+              counts +
+              "): each camera goes round again after its own last one, so from then on their "
+              "captures no longer come from matching folders");
+}
+
+// To the end of the pass over the recording that the first capture is in;
+// for a station, over the recording with the most capture folders.
+int capturesToTake(const ReplayOptions& options, const Cameras& cameras) {
+    if (options.captures > 0) {
+        return options.captures;
+    }
+    int captures = 0;
+    for (const auto& camera : cameras) {
+        const int folders = camera->folderCount();
+        captures = std::max(captures, folders - options.start % folders);
+    }
+    return captures;
+}
+
+// Gets every camera to capture `start` as a host would, taking and dropping
 // the captures before it. Captures repeat with the recording's folders, so
 // only the remainder of a whole number of passes needs taking.
-void skipTo(CameraReplay& camera, int start, const StopRequest& stop) {
-    const int folders = camera.folderCount();
-    const int toSkip = start % folders;
+void skipTo(const Cameras& cameras, int start, const StopRequest& stop) {
     if (start == 0) {
         return;
     }
+    std::vector<int> toSkip;
+    for (const auto& camera : cameras) {
+        toSkip.push_back(start % camera->folderCount());
+    }
+    const int most = *std::max_element(toSkip.begin(), toSkip.end());
     const Clock::time_point begun = Clock::now();
-    for (int skipped = 0; skipped < toSkip && !stop.requested(); ++skipped) {
-        camera.skip();
+    for (int skipped = 0; skipped < most && !stop.requested(); ++skipped) {
+        runAtOnce(cameras.size(), [&](std::size_t c) {
+            if (skipped < toSkip[c]) {
+                cameras[c]->skip();
+            }
+        });
         if (secondsSince(begun) > 1.0) {
-            showProgress(progressText("skipping", skipped + 1, toSkip, secondsSince(begun)));
+            showProgress(progressText("skipping", skipped + 1, most, secondsSince(begun)));
         }
     }
     clearProgress();
-    printNote("starting at capture " + std::to_string(start) + ": the module has no seek, so " +
-              std::to_string(toSkip) + (toSkip == 1 ? " capture was" : " captures were") +
-              " taken and dropped to get there (captures repeat every " + std::to_string(folders) +
-              ")");
+    for (std::size_t c = 0; c < cameras.size(); ++c) {
+        const int folders = cameras[c]->folderCount();
+        printNote(cameras[c]->note("starting at capture " + std::to_string(start) +
+                                   ": the module has no seek, so " + std::to_string(toSkip[c]) +
+                                   (toSkip[c] == 1 ? " capture was" : " captures were") +
+                                   " taken and dropped to get there (captures repeat every " +
+                                   std::to_string(folders) + ")"));
+    }
+}
+
+// Capture `number` of every camera, all at once, as a station's trigger
+// fires every camera together.
+std::vector<CaptureRecord> takeAtOnce(const Cameras& cameras, int number) {
+    std::vector<CaptureRecord> records(cameras.size());
+    runAtOnce(cameras.size(), [&](std::size_t c) { records[c] = cameras[c]->take(number); });
+    return records;
+}
+
+std::string strictNote(const Cameras& cameras, int incomplete) {
+    std::string text = "folderfeed: --strict: " + std::to_string(incomplete) +
+                       (incomplete == 1 ? " capture" : " captures") +
+                       " handed over an unreadable image or none";
+    if (cameras.size() > 1) {
+        std::string byCamera;
+        for (const auto& camera : cameras) {
+            if (camera->incompleteCaptures() > 0) {
+                byCamera += (byCamera.empty() ? " (" : ", ") + camera->label() + " " +
+                            std::to_string(camera->incompleteCaptures());
+            }
+        }
+        text += byCamera + ")";
+    }
+    return text + "; exit status 1";
 }
 
 } // namespace
 
 ExitStatus runReplay(const ReplayOptions& options) {
-    checkBeforeLoading(options);
+    const std::vector<std::string> params = parameterStrings(options);
+    checkBeforeLoading(params, options);
     // From here on, Ctrl-C lets the replay end in order.
     const StopRequest stop;
-    std::optional<ModuleLibrary> library;
-    try {
-        library.emplace(options.modulePath);
-    } catch (const ModuleLoadError& error) {
-        throw CommandError(ExitStatus::ModuleNotLoaded, error.what());
-    }
+    const std::vector<ModuleLibrary> libraries = openLibraries(options.modulePath, params.size());
     const ModuleLogOutput logOutput(options.verbosity);
-    CameraReplay camera(*library, options);
-    const int folders = camera.folderCount();
-    const int captures =
-        options.captures > 0 ? options.captures : folders - options.start % folders;
-    camera.openOutputs();
-    skipTo(camera, options.start, stop);
+    const Cameras cameras = configureCameras(libraries, params);
+    const bool station = cameras.size() > 1;
+    if (station) {
+        warnAboutDifferentLengths(cameras);
+    }
+    std::vector<const CameraReplay*> cameraList;
+    for (const auto& camera : cameras) {
+        cameraList.push_back(camera.get());
+    }
+    const int captures = capturesToTake(options, cameras);
+    ReplayOutputs outputs(options.saveFolder, options.sheetPath, options.sheetRows, station);
+    skipTo(cameras, options.start, stop);
 
     CapturePacing pacing(options.rate);
     const Clock::time_point start = Clock::now();
@@ -342,11 +234,19 @@ ExitStatus runReplay(const ReplayOptions& options) {
             break;
         }
         const Clock::time_point captureStart = Clock::now();
-        CaptureRecord record = camera.take(options.start + taken);
-        if (pacing.recordCapture(captureStart, record.milliseconds)) {
-            record.timeNote = pacing.overrunNote();
+        std::vector<CaptureRecord> records = takeAtOnce(cameras, options.start + taken);
+        // The slowest camera held the station's capture.
+        CaptureRecord& slowest =
+            *std::max_element(records.begin(), records.end(), [](const auto& a, const auto& b) {
+                return a.milliseconds < b.milliseconds;
+            });
+        if (pacing.recordCapture(captureStart, slowest.milliseconds)) {
+            slowest.timeNote = pacing.overrunNote();
         }
-        camera.report(record);
+        for (std::size_t c = 0; c < cameras.size(); ++c) {
+            cameras[c]->report(records[c], outputs.tracesSources(), options.verbosity);
+        }
+        outputs.add(cameraList, records);
         // Long runs only: a short one is over before a progress line helps.
         if (secondsSince(start) > 1.0 &&
             std::chrono::duration<double>(Clock::now() - lastProgress).count() > 0.2) {
@@ -356,25 +256,26 @@ ExitStatus runReplay(const ReplayOptions& options) {
     }
     const double seconds = secondsSince(start);
     clearProgress();
-    const ReplayTotals& totals = camera.totals();
-    printLine(totals.summary(seconds));
+    int incomplete = 0;
+    for (const auto& camera : cameras) {
+        printLine(camera->note(camera->totals().summary(seconds)));
+        incomplete += camera->incompleteCaptures();
+    }
     if (pacing.active()) {
         printLine(pacing.summary());
     }
     if (stop.requested()) {
         printNote(std::string("interrupted by ") + stop.signalName() + ": stopped after " +
-                  std::to_string(totals.captures()) + " of " + std::to_string(captures) +
-                  " captures; the summary and the outputs hold the captures taken");
+                  std::to_string(cameras.front()->totals().captures()) + " of " +
+                  std::to_string(captures) + " captures" + (station ? " of each camera" : "") +
+                  "; the summary and the outputs hold the captures taken");
     }
-    camera.finishOutputs();
+    outputs.finish();
     if (stop.requested()) {
         return stop.exitStatus();
     }
-    if (options.strict && camera.incompleteCaptures() > 0) {
-        const int count = camera.incompleteCaptures();
-        printNote("folderfeed: --strict: " + std::to_string(count) +
-                  (count == 1 ? " capture" : " captures") +
-                  " handed over an unreadable image or none; exit status 1");
+    if (options.strict && incomplete > 0) {
+        printNote(strictNote(cameras, incomplete));
         return ExitStatus::Warnings;
     }
     return ExitStatus::Success;

@@ -2,7 +2,7 @@
 # folderfeed.exe under Wine must do what the Linux folderfeed does. On the
 # same recording both must print the same on standard output and standard
 # error, with the same exit status: replay (one pass and a second round) and
-# inspect for each camera, and two errors. Times differ from run to run and
+# inspect for each camera, a station of three cameras, and two errors. Times differ from run to run and
 # are masked; paths are compared relative to the recording's root, with
 # either separator. The recording is the Linux program's sample plus a folder
 # of files that inspect warns about. The contact sheets and saved images
@@ -148,6 +148,10 @@ compare "replay-camera2-sheet-save" replay @ROOT@ --camera camera2 --quiet \
 compare "replay-camera1-sheet" replay @ROOT@ --camera camera1 --quiet --sheet @OUT@/sheet.png
 compare "replay-camera3P-pages" replay @ROOT@ --camera camera3P --quiet --captures 30 \
     --sheet-rows 30 --sheet @OUT@/sheet.png
+# A station: a private copy of the DLL per camera, captures in step, a
+# folder of saved images per camera and the manifest's camera column.
+compare "replay-station-sheet-save" replay @ROOT@ --camera camera1 --camera camera2 \
+    --camera camera3P --captures 4 --sheet @OUT@/sheet.png --save @OUT@/saved
 compare "replay-rejected-param" replay --param "camera2,x,1" --quiet
 compare "replay-missing-root" replay "@ROOT@/missing" --camera camera2 --quiet
 
