@@ -9,6 +9,9 @@
 #include "support/TempTree.h"
 #include "support/TestImages.h"
 
+#include <QString>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -129,6 +132,22 @@ TEST_F(ConcurrentHost, stationWithTwoLibraryCopiesKeepsTwoConfigurations) {
 // returned before its own capture, one behind, now and then mixing two
 // folders. Now it acts once the call has returned, and the captures that
 // follow come in step.
+// The cancellation request is made from the host's message handler as run()
+// logs its start, so that it is pending inside run() every time, not only
+// when a cancellation from outside happens to land there.
+std::atomic<bool> cancelAtNextRunStart{false};
+QtMessageHandler handlerBeforeCancelling = nullptr;
+
+void cancelThisThreadAtRunStart(QtMsgType type, const QMessageLogContext& context,
+                                const QString& message) {
+    if (message.contains("run start") && cancelAtNextRunStart.exchange(false)) {
+        pthread_cancel(pthread_self());
+    }
+    if (handlerBeforeCancelling != nullptr) {
+        handlerBeforeCancelling(type, context, message);
+    }
+}
+
 TEST_F(ConcurrentHost, threadCancelledInsideRunLeavesTheCapturesInStep) {
     writeRecording("rec", 1);
     ASSERT_TRUE(configure("camera2,,1," + tree.path("rec")));
@@ -138,6 +157,7 @@ TEST_F(ConcurrentHost, threadCancelledInsideRunLeavesTheCapturesInStep) {
         std::atomic<int> lastId{0};
         std::atomic<int> wrongCaptures{0};
     } capturer{module.get()};
+    handlerBeforeCancelling = qInstallMessageHandler(cancelThisThreadAtRunStart);
     pthread_t thread;
     ASSERT_EQ(pthread_create(
                   &thread, nullptr,
@@ -151,20 +171,22 @@ TEST_F(ConcurrentHost, threadCancelledInsideRunLeavesTheCapturesInStep) {
                           } else {
                               capturer->lastId = ids.front();
                           }
-                          ++capturer->captures;
+                          if (++capturer->captures == 20) {
+                              cancelAtNextRunStart = true;
+                          }
                           pthread_testcancel();
                       }
                   },
                   &capturer),
               0);
-    while (capturer.captures.load() < 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    pthread_cancel(thread);
     void* result = nullptr;
     pthread_join(thread, &result);
+    qInstallMessageHandler(handlerBeforeCancelling);
     EXPECT_EQ(result, PTHREAD_CANCELED);
     EXPECT_EQ(capturer.wrongCaptures.load(), 0);
+    // The cancelled call finished its capture and handed it over before the
+    // thread ended: its images were taken in the loop, none is left pending.
+    EXPECT_EQ(capturer.captures.load(), 21);
     std::vector<cv::Mat> leftOver;
     EXPECT_FALSE(module->getResult(leftOver, nullptr)) << "images of a capture left pending";
     Ids next;
