@@ -1,5 +1,6 @@
 #include "Folderfeed.h"
 
+#include <cstdio>
 #include <sstream>
 
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
@@ -30,4 +31,13 @@ std::vector<std::string> substituted(const std::vector<std::string>& arguments,
         result.push_back(substituted(argument, placeholders));
     }
     return result;
+}
+
+std::string lastSheetPage(const std::string& sheetPath, int pages) {
+    if (pages <= 1) {
+        return sheetPath;
+    }
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%03d.png", pages);
+    return sheetPath.substr(0, sheetPath.size() - 4) + suffix;
 }

@@ -21,3 +21,7 @@ using Placeholders = std::map<std::string, std::string>;
 std::string substituted(std::string text, const Placeholders& placeholders);
 std::vector<std::string> substituted(const std::vector<std::string>& arguments,
                                      const Placeholders& placeholders);
+
+// The last page of the contact sheet sheetPath ("DIR/NAME.png") of pages
+// pages: the file itself for one page, DIR/NAME-003.png for the third of three.
+std::string lastSheetPage(const std::string& sheetPath, int pages);

@@ -9,7 +9,6 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,12 +86,7 @@ TEST_P(ReplayStop, finishesTheCaptureWritesEveryOutputAndExitsWithItsStatus) {
     // Pages of 25 captures of one line each; one page is the file asked for.
     const int pages = static_cast<int>((captures + 24) / 25);
     const int onLastPage = static_cast<int>(captures) - 25 * (pages - 1);
-    std::string lastPage = sheetPath;
-    if (pages > 1) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "-%03d.png", pages);
-        lastPage = tree.path("sheet") + suffix;
-    }
+    const std::string lastPage = lastSheetPage(sheetPath, pages);
     const cv::Mat sheet = cv::imread(lastPage, cv::IMREAD_COLOR);
     ASSERT_FALSE(sheet.empty()) << "no contact sheet " << lastPage << "\n" << result.err;
     EXPECT_EQ(sheet.rows, SheetLayout::sheetHeight(onLastPage));

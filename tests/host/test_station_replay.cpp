@@ -9,7 +9,6 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -334,12 +333,7 @@ TEST_P(StationStop, endsAfterACaptureOfEveryCamera) {
     EXPECT_EQ(rows.back().at("camera"), "camera3N");
     // Twelve captures of two one-line bands each fill a page of 25 lines.
     const int pages = (captures + 11) / 12;
-    std::string lastPage = sheetPath;
-    if (pages > 1) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "-%03d.png", pages);
-        lastPage = tree.path("sheet") + suffix;
-    }
+    const std::string lastPage = lastSheetPage(sheetPath, pages);
     const cv::Mat sheet = cv::imread(lastPage, cv::IMREAD_COLOR);
     ASSERT_FALSE(sheet.empty()) << "no contact sheet " << lastPage << "\n" << result.err;
     EXPECT_EQ(sheet.rows, SheetLayout::sheetHeight(2 * (captures - 12 * (pages - 1))));
