@@ -33,10 +33,13 @@
 #include <thread>
 
 // OpenCV's decoder loses the image it was making when an allocation inside it
-// fails (2 blocks of 90 bytes in a two-image capture); the module never gets
-// hold of them, so LeakSanitizer is told to pass over what the decoder made.
+// fails (2 blocks of 90 bytes in a two-image capture); so does cv::Mat::create
+// when its pixels are allocated and the block that would own them is not
+// (the image that a file read straight into the rows is made with). The
+// module never gets hold of either, so LeakSanitizer is told to pass over
+// what the decoder and the direct read allocated, in this test only.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:cv::imdecode\n";
+    return "leak:cv::imdecode\nleak:readDirect\n";
 }
 // The stacks of allocations are taken the slow way, so that they reach
 // through OpenCV (built without frame pointers) to the decoder's call.
