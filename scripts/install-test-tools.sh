@@ -22,7 +22,9 @@ test_tools=(
     # zlib (tests/hardening).
     imagemagick libtiff-tools python3-tifffile zlib1g-dev
     # The Windows cross check: mingw-w64 builds the walkers and their tests for
-    # Windows x64, Wine runs them (scripts/checks/windows-cross.sh).
-    mingw-w64 wine64
+    # Windows x64, Wine runs them (scripts/checks/windows-cross.sh); what the
+    # Qt, OpenCV, libtiff and libpng builds for Windows need besides
+    # (scripts/windows-deps/).
+    mingw-w64 wine64 libz-mingw-w64-dev dpkg-dev make perl xz-utils bzip2
 )
 exec scripts/install-deps.sh "${test_tools[@]}" "$@"

@@ -12,6 +12,20 @@ stageTime() { echo "   ($((SECONDS - stage_started)) s; $((SECONDS / 60)) min si
 scripts/install-test-tools.sh
 stageTime
 
+# The Windows libraries of the cross check (Qt, OpenCV, libtiff, libpng) take
+# a fresh machine a quarter of an hour to build, once. They are built from the
+# start, beside the Linux builds and tests at the lowest priority, so that
+# they use the processor time those leave; the cross check waits for them and
+# then finds them in the cache (a build that failed here is run again there,
+# where its errors are shown).
+windowsDepsLog="${TMPDIR:-/tmp}/folderfeed-windows-deps.log"
+windowsDeps=""
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    setsid nice -n 19 scripts/windows-deps/build.sh >"${windowsDepsLog}" 2>&1 &
+    windowsDeps=$!
+    trap '[ -z "${windowsDeps}" ] || kill -- -"${windowsDeps}" 2>/dev/null || true' EXIT
+fi
+
 for preset in default asan tsan; do
     echo "== ${preset}: build"
     cmake --preset "${preset}" >/dev/null
