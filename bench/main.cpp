@@ -251,16 +251,29 @@ void reportMemory(Report& report, const Options& options, const std::string& roo
 
 // What each further camera of a station costs: private instances (copies
 // of the library) against loading the library into a linker namespace of its
-// own per camera, each measured with one instance and with four.
+// own per camera, each measured with one instance and with four. The module
+// does not support being loaded into a namespace of its own (its decoders'
+// libraries crash there when the module sets them up at load), so a
+// namespace that fails is reported as such, with no figures of its own.
 void reportInstances(Report& report, const Options& options, const std::string& root) {
     constexpr int many = 4;
     std::map<std::string, std::map<int, std::map<std::string, double>>> results;
+    std::string namespaceFailure;
     for (const std::string how : {"private", "namespace"}) {
         for (const int count : {1, many}) {
             std::cerr << "measuring " << count << " instance(s) opened as " << how << "...\n";
-            results[how][count] = parseResults(
-                runCapturingOutput(selfPath(), {"--child-instances", options.modulePath, root, how,
-                                                std::to_string(count)}));
+            const std::vector<std::string> arguments = {"--child-instances", options.modulePath,
+                                                        root, how, std::to_string(count)};
+            if (how == "private") {
+                results[how][count] = parseResults(runCapturingOutput(selfPath(), arguments));
+                continue;
+            }
+            try {
+                results[how][count] = parseResults(runCapturingOutput(selfPath(), arguments));
+            } catch (const std::runtime_error& error) {
+                namespaceFailure = error.what();
+                break;
+            }
         }
     }
     const auto addedPerInstance = [&](const std::string& how) {
@@ -268,7 +281,6 @@ void reportInstances(Report& report, const Options& options, const std::string& 
                (many - 1);
     };
     const double privateAdded = addedPerInstance("private");
-    const double namespaceAdded = addedPerInstance("namespace");
     report.addSection("instances: resident memory each further camera adds, 1 against " +
                       std::to_string(many) + " instances");
     report.add({"instances.private_added_mb",
@@ -276,20 +288,9 @@ void reportInstances(Report& report, const Options& options, const std::string& 
                 privateAdded / 1e6,
                 2,
                 {}});
-    report.add({"instances.namespace_added_mb",
-                "b own linker namespace (dlmopen): RSS added MB",
-                namespaceAdded / 1e6,
-                2,
-                {}});
-    report.add({"instances.namespace_over_private", "b/a", namespaceAdded / privateAdded, 1, {}});
     report.add({"instances.private_open_ms",
                 "a open ms (median)",
                 results["private"][many].at("open_ms"),
-                2,
-                {}});
-    report.add({"instances.namespace_open_ms",
-                "b open ms (median)",
-                results["namespace"][many].at("open_ms"),
                 2,
                 {}});
     // A host sees the module's log lines through its Qt message handler.
@@ -297,6 +298,27 @@ void reportInstances(Report& report, const Options& options, const std::string& 
                 "a module log lines the host received",
                 results["private"][many].at("log_lines"),
                 0,
+                {}});
+    report.add({"instances.namespace_loads",
+                "b own linker namespace (dlmopen) loads and captures (1 yes, 0 no)",
+                namespaceFailure.empty() ? 1.0 : 0.0,
+                0,
+                {}});
+    if (!namespaceFailure.empty()) {
+        std::cerr << "b own linker namespace (dlmopen): " << namespaceFailure << "\n";
+        return;
+    }
+    const double namespaceAdded = addedPerInstance("namespace");
+    report.add({"instances.namespace_added_mb",
+                "b own linker namespace (dlmopen): RSS added MB",
+                namespaceAdded / 1e6,
+                2,
+                {}});
+    report.add({"instances.namespace_over_private", "b/a", namespaceAdded / privateAdded, 1, {}});
+    report.add({"instances.namespace_open_ms",
+                "b open ms (median)",
+                results["namespace"][many].at("open_ms"),
+                2,
                 {}});
     report.add({"instances.namespace_log_lines",
                 "b module log lines the host received",

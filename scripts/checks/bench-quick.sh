@@ -22,7 +22,8 @@ for key in capture.camera1.large.module_over_imread capture.camera2.large.module
     capture.camera1.small.fixed_cost_ms capture.camera2.small.fixed_cost_ms \
     memory.camera1.ratio memory.camera2.ratio memory.camera1.kept_mb \
     walk.module_over_filesystem walk.module_over_find list.module_over_readdir \
-    folder.module_over_readdir instances.namespace_over_private instances.private_log_lines; do
+    folder.module_over_readdir instances.private_added_mb instances.private_log_lines \
+    instances.namespace_loads; do
     if ! grep -Eq "^${key} -?[0-9]+(\.[0-9]+)?$" <<<"${output}"; then
         echo "bench-quick: no figure for ${key}" >&2
         missing=1
