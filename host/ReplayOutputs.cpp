@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "ImageSaving.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -19,6 +20,16 @@ std::vector<SheetImage> sheetImagesOf(const CaptureRecord& record, const Capture
         images.push_back(SheetImage{record.images[i], kinds[i]});
     }
     return images;
+}
+
+// A capture folder below the root as the sheet names it: with '/' between
+// folders on every system, so that a sheet made on Windows shows what the
+// same replay shows on Linux, pixel for pixel.
+std::string sheetFolderName(std::string folder) {
+#if defined(_WIN32)
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+#endif
+    return folder;
 }
 
 } // namespace
@@ -64,9 +75,9 @@ void ReplayOutputs::add(const std::vector<const CameraReplay*>& cameras,
         for (std::size_t c = 0; c < cameras.size(); ++c) {
             const CameraReplay& camera = *cameras[c];
             const CaptureRecord& record = records[c];
-            sheetCaptures.push_back(SheetCapture{camera.label(),
-                                                 camera.sources().shortFolderOf(record.number),
-                                                 sheetImagesOf(record, camera.sources())});
+            sheetCaptures.push_back(SheetCapture{
+                camera.label(), sheetFolderName(camera.sources().shortFolderOf(record.number)),
+                sheetImagesOf(record, camera.sources())});
         }
         sheet_->addCapture(records.front().number, sheetCaptures);
     }

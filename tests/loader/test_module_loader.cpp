@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string sameSeparators(std::string text) {
+#if defined(_WIN32)
+    std::replace(text.begin(), text.end(), '/', '\\');
+#endif
+    return text;
+}
 
 using Reason = ModuleLoadError::Reason;
 using Ids = std::vector<int>;
@@ -166,7 +174,10 @@ TEST_P(SameFileTwice, secondOpeningIsRefusedAndPointsToPrivateInstances) {
         EXPECT_EQ(message.find("cannot load module library " + second + ": "), 0u) << message;
         EXPECT_NE(message.find("private instance"), std::string::npos) << message;
         if (second != original) {
-            EXPECT_NE(message.find("as " + original), std::string::npos) << message;
+            // Windows names the loaded file with its own separators.
+            EXPECT_NE(sameSeparators(message).find("as " + sameSeparators(original)),
+                      std::string::npos)
+                << message;
         }
     }
 
