@@ -21,7 +21,11 @@ stageTime
 windowsDepsLog="${TMPDIR:-/tmp}/folderfeed-windows-deps.log"
 windowsDeps=""
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-    setsid nice -n 19 scripts/windows-deps/build.sh >"${windowsDepsLog}" 2>&1 &
+    # A session of its own, so that it can be stopped whole; the kernel then
+    # schedules that session as a group of its own, whose own niceness is
+    # what counts against the tests (/proc/PID/autogroup).
+    setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true
+                    exec nice -n 19 scripts/windows-deps/build.sh' >"${windowsDepsLog}" 2>&1 &
     windowsDeps=$!
     trap '[ -z "${windowsDeps}" ] || kill -- -"${windowsDeps}" 2>/dev/null || true' EXIT
 fi
