@@ -12,6 +12,10 @@
 #include "TimeLimits.h"
 #include "decoding/ImageDecoding.h"
 
+#include <QDebug>
+#include <QLoggingCategory>
+#include <QString>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -45,6 +49,16 @@ bool lockBefore(CaptureDrain::Clock::time_point giveUpAt) {
     return true;
 }
 
+// The same for Qt's logging: a host thread that is inside a call while the
+// closer waits for it still logs its line, through Qt's text codec and its
+// default logging category, which Qt makes on first use. Made now, before the
+// closer, they are still there then. Nothing is logged here.
+void prepareLogging() {
+    QString text;
+    QDebug(&text) << "";
+    QLoggingCategory::defaultCategory();
+}
+
 class CloseAtExit {
 public:
     CloseAtExit() {
@@ -53,6 +67,7 @@ public:
         // closer, and a capture still decoding when the process exits finds
         // it in place.
         prepareDecoders();
+        prepareLogging();
         // Made now rather than in a child of a fork, where making them could
         // wait for a thread of the parent.
         moduleLock();
