@@ -93,8 +93,8 @@ BmpLayout bmp(int width, int height, int bits) {
     return layout;
 }
 
-TiffLayoutSpec tiff(int width, int height, int bits, int samples) {
-    TiffLayoutSpec layout;
+TiffLayoutShape tiff(int width, int height, int bits, int samples) {
+    TiffLayoutShape layout;
     layout.width = width;
     layout.height = height;
     layout.bits = bits;
@@ -108,7 +108,7 @@ std::vector<LayoutCase> layoutCases() {
     const auto addBmp = [&](const std::string& name, const BmpLayout& layout, Way way) {
         cases.push_back({name, "bmp", [layout] { return bmpFile(layout); }, way});
     };
-    const auto addTiff = [&](const std::string& name, const TiffLayoutSpec& layout, Way way) {
+    const auto addTiff = [&](const std::string& name, const TiffLayoutShape& layout, Way way) {
         cases.push_back({name, "tiff", [layout] { return tiffFile(layout); }, way});
     };
     // Every padding of a row, bottom-up and top-down, and widths of cameras.
@@ -146,61 +146,61 @@ std::vector<LayoutCase> layoutCases() {
     layout.lastRowPaddingMissing = true;
     addBmp("bmp24LastRowPaddingMissing", layout, Way::Empty);
 
-    TiffLayoutSpec spec = tiff(33, 7, 16, 1);
-    spec.bigEndian = true;
-    addTiff("tiffGrey16BigEndian", spec, Way::Direct);
-    spec = tiff(33, 7, 16, 3);
-    addTiff("tiffRgb16", spec, Way::Direct);
-    spec.bigEndian = true;
-    addTiff("tiffRgb16BigEndian", spec, Way::Direct);
-    spec = tiff(33, 7, 8, 3);
-    spec.bigEndian = true;
-    spec.bigTiff = true;
-    addTiff("bigTiffRgb8BigEndian", spec, Way::Direct);
-    spec = tiff(33, 7, 16, 1);
-    spec.bigTiff = true;
-    addTiff("bigTiffGrey16", spec, Way::Direct);
-    spec = tiff(33, 7, 16, 1);
-    spec.rowsPerStrip = 3;
-    addTiff("tiffRowsPerStripNotDividingHeight", spec, Way::Direct);
-    spec.stripsReversed = true;
-    addTiff("tiffStripsOutOfOrder", spec, Way::Direct);
-    spec = tiff(33, 7, 8, 3);
-    spec.rowsPerStrip = 2;
-    spec.gapBeforePixels = 11;
-    spec.trailingBytes = 50;
-    addTiff("tiffGapBeforePixelsAndTrailingBytes", spec, Way::Direct);
-    spec = tiff(33, 7, 16, 1);
-    spec.directoryFirst = true;
-    spec.sampleFormat = 1;
-    addTiff("tiffDirectoryFirstUnsignedSamples", spec, Way::Direct);
-    spec = tiff(33, 7, 16, 1);
-    spec.pages = 2;
-    addTiff("tiffTwoPages", spec, Way::Direct);
+    TiffLayoutShape shape = tiff(33, 7, 16, 1);
+    shape.bigEndian = true;
+    addTiff("tiffGrey16BigEndian", shape, Way::Direct);
+    shape = tiff(33, 7, 16, 3);
+    addTiff("tiffRgb16", shape, Way::Direct);
+    shape.bigEndian = true;
+    addTiff("tiffRgb16BigEndian", shape, Way::Direct);
+    shape = tiff(33, 7, 8, 3);
+    shape.bigEndian = true;
+    shape.bigTiff = true;
+    addTiff("bigTiffRgb8BigEndian", shape, Way::Direct);
+    shape = tiff(33, 7, 16, 1);
+    shape.bigTiff = true;
+    addTiff("bigTiffGrey16", shape, Way::Direct);
+    shape = tiff(33, 7, 16, 1);
+    shape.rowsPerStrip = 3;
+    addTiff("tiffRowsPerStripNotDividingHeight", shape, Way::Direct);
+    shape.stripsReversed = true;
+    addTiff("tiffStripsOutOfOrder", shape, Way::Direct);
+    shape = tiff(33, 7, 8, 3);
+    shape.rowsPerStrip = 2;
+    shape.gapBeforePixels = 11;
+    shape.trailingBytes = 50;
+    addTiff("tiffGapBeforePixelsAndTrailingBytes", shape, Way::Direct);
+    shape = tiff(33, 7, 16, 1);
+    shape.directoryFirst = true;
+    shape.sampleFormat = 1;
+    addTiff("tiffDirectoryFirstUnsignedSamples", shape, Way::Direct);
+    shape = tiff(33, 7, 16, 1);
+    shape.pages = 2;
+    addTiff("tiffTwoPages", shape, Way::Direct);
     addTiff("tiffRgba8", tiff(33, 7, 8, 4), Way::Decoder);
-    spec = tiff(33, 7, 32, 1);
-    spec.sampleFormat = 3;
-    addTiff("tiffFloat", spec, Way::Decoder);
-    spec = tiff(64, 64, 8, 1);
-    spec.tileSize = 32;
-    addTiff("tiffTiles", spec, Way::Decoder);
-    spec = tiff(33, 7, 8, 3);
-    spec.planesApart = true;
-    addTiff("tiffPlanesApart", spec, Way::Decoder);
-    spec = tiff(33, 7, 16, 1);
-    spec.orientation = 4;
-    addTiff("tiffBottomLeftOrientation", spec, Way::Decoder);
-    spec = tiff(33, 7, 8, 1);
-    spec.photometric = 0;
-    addTiff("tiffMinIsWhite", spec, Way::Decoder);
+    shape = tiff(33, 7, 32, 1);
+    shape.sampleFormat = 3;
+    addTiff("tiffFloat", shape, Way::Decoder);
+    shape = tiff(64, 64, 8, 1);
+    shape.tileSize = 32;
+    addTiff("tiffTiles", shape, Way::Decoder);
+    shape = tiff(33, 7, 8, 3);
+    shape.planesApart = true;
+    addTiff("tiffPlanesApart", shape, Way::Decoder);
+    shape = tiff(33, 7, 16, 1);
+    shape.orientation = 4;
+    addTiff("tiffBottomLeftOrientation", shape, Way::Decoder);
+    shape = tiff(33, 7, 8, 1);
+    shape.photometric = 0;
+    addTiff("tiffMinIsWhite", shape, Way::Decoder);
     // A strip that ends before its rows: reading the file, the decoder gives
     // no image; reading it from memory, it took the bytes behind the strip.
-    spec = tiff(33, 7, 16, 1);
-    spec.rowsPerStrip = 3;
-    spec.lastStripShortBy = 10;
-    addTiff("tiffGrey16ShortLastStrip", spec, Way::Empty);
-    spec.stripsReversed = true;
-    addTiff("tiffGrey16ShortLastStripStoredFirst", spec, Way::Empty);
+    shape = tiff(33, 7, 16, 1);
+    shape.rowsPerStrip = 3;
+    shape.lastStripShortBy = 10;
+    addTiff("tiffGrey16ShortLastStrip", shape, Way::Empty);
+    shape.stripsReversed = true;
+    addTiff("tiffGrey16ShortLastStripStoredFirst", shape, Way::Empty);
     return cases;
 }
 
@@ -214,10 +214,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ImageLayout, testing::ValuesIn(layoutCases()),
 // no image rather than rows that are not in the file.
 TEST(ShortStrip, of8BitsGivesNoImageOnEitherWay) {
     TempTree tree;
-    TiffLayoutSpec spec = tiff(33, 7, 8, 1);
-    spec.rowsPerStrip = 3;
-    spec.lastStripShortBy = 10;
-    const std::string path = tree.writeFile("short.tiff", tiffFile(spec)).string();
+    TiffLayoutShape shape = tiff(33, 7, 8, 1);
+    shape.rowsPerStrip = 3;
+    shape.lastStripShortBy = 10;
+    const std::string path = tree.writeFile("short.tiff", tiffFile(shape)).string();
     EXPECT_TRUE(decodeAsACaptureDoes(path).image.empty());
 }
 

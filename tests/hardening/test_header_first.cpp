@@ -113,7 +113,7 @@ TEST_F(HeaderFirst, linkToThePageMapIsRefusedAfterItsFirstBytes) {
 // reading the file, the decoder gives no image; decoding it from memory
 // filled the missing rows with the bytes that follow the strip.
 TEST_F(HeaderFirst, stripShortOfItsRowsGivesAnEmptyImage) {
-    TiffLayoutSpec layout;
+    TiffLayoutShape layout;
     layout.width = 33;
     layout.height = 7;
     layout.bits = 16;

@@ -83,7 +83,7 @@ std::string bmpFile(const BmpLayout& layout, std::uint32_t seed) {
     return out.bytes;
 }
 
-std::string tiffFile(const TiffLayoutSpec& layout, std::uint32_t seed) {
+std::string tiffFile(const TiffLayoutShape& layout, std::uint32_t seed) {
     std::mt19937 random(seed);
     const bool tiled = layout.tileSize > 0;
     const int planes = layout.planesApart ? layout.samples : 1;

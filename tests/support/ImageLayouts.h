@@ -25,7 +25,7 @@ struct BmpLayout {
     bool lastRowPaddingMissing = false;
 };
 
-struct TiffLayoutSpec {
+struct TiffLayoutShape {
     int width = 4;
     int height = 3;
     int bits = 8;    // 8, 16 or 32
@@ -49,4 +49,4 @@ struct TiffLayoutSpec {
 };
 
 std::string bmpFile(const BmpLayout& layout, std::uint32_t seed = 1);
-std::string tiffFile(const TiffLayoutSpec& layout, std::uint32_t seed = 1);
+std::string tiffFile(const TiffLayoutShape& layout, std::uint32_t seed = 1);
