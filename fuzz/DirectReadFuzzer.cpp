@@ -1,7 +1,11 @@
 // The bytes of one image file, read the way a capture reads them, against
-// cv::imdecode of the same bytes. Whenever a file is read straight into its
+// cv::imread of the same file. Whenever a file is read straight into its
 // image (DirectLayout.h), that image must be the decoder's: the same type,
-// size and bytes. Files that go through the decoder are its own business.
+// size and bytes. A file that goes through the decoder must be given the
+// bytes the decoder reads of the file, so that it decodes as imread does,
+// to the same image or to none; only files that the capture refuses before
+// decoding (too large to decode safely, rows missing from the file, ...) are
+// left out, as imread would take the memory that the capture refuses.
 
 #include "FuzzSupport.h"
 
@@ -37,20 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FileBytes buffer;
     CaptureDecoding capture(buffer);
     const DecodedImage decoded = capture.decode(path);
-    if (!decoded.direct) {
+    if (decoded.problem != ImageFileProblem::None &&
+        decoded.problem != ImageFileProblem::DecoderFailed) {
         return 0;
     }
-    cv::Mat encoded(1, static_cast<int>(size), CV_8UC1, const_cast<std::uint8_t*>(data));
-    const cv::Mat expected = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
+    const cv::Mat expected = cv::imread(path, cv::IMREAD_UNCHANGED);
     const cv::Mat& image = decoded.image;
+    const char* way = decoded.direct ? "read straight into an image" : "decoded from memory";
+    if (expected.empty() != image.empty()) {
+        fuzzFailure(std::string(way) + (image.empty() ? ": no image, but imread gives one"
+                                                      : ": an image, but imread gives none"));
+    }
     if (expected.empty()) {
-        fuzzFailure("read straight into an image, but the decoder gives none");
+        return 0;
     }
     if (image.size() != expected.size() || image.type() != expected.type()) {
-        fuzzFailure("read straight into an image of another size or type than the decoder's");
+        fuzzFailure(std::string(way) + ", of another size or type than imread's");
     }
     if (std::memcmp(image.data, expected.data, expected.total() * expected.elemSize()) != 0) {
-        fuzzFailure("read straight into an image whose pixels differ from the decoder's");
+        fuzzFailure(std::string(way) + ", with pixels that differ from imread's");
     }
     return 0;
 }

@@ -67,17 +67,35 @@ Function entryPoint(const SharedLibrary& library, const char* name, const std::s
 
 // A bare file name is the platform loader's to search for (the library
 // path, the application's folder): only a path with a folder is looked at
-// here.
+// here, and on Windows a reserved device name, which is a device in every
+// folder.
 inline void requireFile(const std::string& path) {
-    if (path.find_first_of(pathSeparator == '/' ? "/" : "/\\:") == std::string::npos) {
-        return;
-    }
-    switch (kindOf(path)) {
+    const bool bareName =
+        path.find_first_of(pathSeparator == '/' ? "/" : "/\\:") == std::string::npos;
+#if defined(_WIN32)
+    const PathKind kind = bareName ? deviceKindOfName(path) : kindOf(path);
+#else
+    const PathKind kind = bareName ? PathKind::Other : kindOf(path);
+#endif
+    const auto refuse = [&path](const char* what) {
+        throw ModuleLoadError(ModuleLoadError::Reason::NotALibrary, path,
+                              std::string(what) + ", not a library file");
+    };
+    switch (kind) {
     case PathKind::Missing:
         throw ModuleLoadError(ModuleLoadError::Reason::MissingFile, path, "no such file");
     case PathKind::Folder:
-        throw ModuleLoadError(ModuleLoadError::Reason::NotALibrary, path,
-                              "a folder, not a library file");
+        refuse("a folder");
+        break;
+    case PathKind::NamedPipe:
+        refuse("a named pipe");
+        break;
+    case PathKind::Device:
+        refuse("a device");
+        break;
+    case PathKind::Socket:
+        refuse("a socket");
+        break;
     case PathKind::Other:
         break;
     }

@@ -1,5 +1,6 @@
 #include "collectSubFolders.h"
 #include "listFilesByPattern.h"
+#include "search/FileIdentity.h"
 
 #include "support/NativePath.h"
 #include "support/TempTree.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -262,42 +264,81 @@ TEST(CollectSubFolders, folderLinkedFromTenThousandCaptureFoldersIsWalkedAtEvery
               10001);
 }
 
-// Links that lead back into themselves, alone or in pairs, and links to the
-// folder that holds them: no error. A link to a folder on the walk's own
-// descent path is appended but not entered; one that leads round a circle of
-// links names nothing, so it is no folder.
+// Links that lead back: a folder link to the folder that holds it or to an
+// ancestor is a folder on the walk's own descent path, appended but not
+// entered. A link that leads round a circle of links (x -> x, or two that
+// point to each other) names no type at all: its status query fails, and the
+// walk ends with the error for "status" and the link's path, keeping what it
+// appended before.
 struct SelfLink {
     const char* name;
     std::vector<std::pair<const char*, const char*>> links; // path, target
     Paths walked;
+    const char* failsAt; // the link whose status fails; nullptr: no failure
 };
 
 class CollectSubFoldersSelfLink : public testing::TestWithParam<SelfLink> {};
 
-TEST_P(CollectSubFoldersSelfLink, isAppendedOrSkippedWithoutError) {
+TEST_P(CollectSubFoldersSelfLink, isAppendedWithoutEnteringOrFailsItsStatusQuery) {
     TempTree tree;
     tree.makeFolder("A/B");
     for (const auto& [path, target] : GetParam().links) {
         tree.makeLink(path, target);
     }
-    EXPECT_EQ(walk(tree), GetParam().walked);
+    Paths folders;
+    try {
+        collectSubFolders(tree.rootText(), folders);
+        EXPECT_EQ(GetParam().failsAt, nullptr) << "no error for a link round a circle";
+    } catch (const fs::filesystem_error& error) {
+        ASSERT_NE(GetParam().failsAt, nullptr) << error.what();
+        EXPECT_EQ(std::string(error.what()).rfind("filesystem error: status", 0), 0u)
+            << error.what();
+        EXPECT_EQ(error.path1(), tree.root() / GetParam().failsAt);
+        EXPECT_EQ(error.code(), std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    }
+    EXPECT_EQ(relativeTo(tree, folders), GetParam().walked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Links, CollectSubFoldersSelfLink,
-    testing::Values(SelfLink{"toItself", {{"A/loop", "loop"}}, {"A", "A/B"}},
-                    SelfLink{"pairToEachOther", {{"A/p", "q"}, {"A/q", "p"}}, {"A", "A/B"}},
-                    SelfLink{"toItsOwnFolder", {{"A/here", "."}}, {"A", "A/B", "A/here"}},
-                    SelfLink{"toItsParent", {{"A/B/up", ".."}}, {"A", "A/B", "A/B/up"}},
+    testing::Values(SelfLink{"toItself", {{"A/loop", "loop"}}, {"A", "A/B"}, "A/loop"},
+                    SelfLink{"pairToEachOther", {{"A/p", "q"}, {"A/q", "p"}}, {"A", "A/B"}, "A/p"},
+                    SelfLink{"toItsOwnFolder", {{"A/here", "."}}, {"A", "A/B", "A/here"}, nullptr},
+                    SelfLink{"toItsParent", {{"A/B/up", ".."}}, {"A", "A/B", "A/B/up"}, nullptr},
                     SelfLink{"toItselfInADeeperFolder",
                              {{"A/B/loop", "loop"}, {"A/B/back", "../B"}},
-                             {"A", "A/B", "A/B/back"}}),
+                             {"A", "A/B", "A/B/back"},
+                             "A/B/loop"}),
     [](const testing::TestParamInfo<SelfLink>& info) { return info.param.name; });
 
-// The listing reports nothing: beyond the bound it lists a folder without
-// entering it. Six levels of four links would give 4096 paths to the bottom
-// file; it comes eight times.
-TEST(ListFilesByPattern, linksThatShareFoldersEnterEachAtMostEightTimes) {
+// Nine entries that name one folder, the folder itself and eight links to
+// it: each is listed and entered, as often as links lead there. The listing
+// bounded every folder to eight entries, and the ninth way was listed but
+// not entered.
+TEST(ListFilesByPattern, nineEntriesThatNameOneFolderAreEachListedAndEntered) {
+    TempTree tree;
+    tree.writeFile("F/shared_bmp/x.bmp");
+    for (int link = 1; link <= 8; ++link) {
+        tree.makeLink("F/link" + std::to_string(link) + "_bmp", "shared_bmp");
+    }
+    Paths listed;
+    listFilesByPattern(tree.path("F"), listed, "bmp");
+    Paths expected;
+    for (int link = 1; link <= 8; ++link) {
+        const std::string folder = "F/link" + std::to_string(link) + "_bmp";
+        expected.push_back(folder);
+        expected.push_back(folder + "/x.bmp");
+    }
+    expected.push_back("F/shared_bmp");
+    expected.push_back("F/shared_bmp/x.bmp");
+    EXPECT_EQ(relativeTo(tree, listed), expected);
+}
+
+// Links that share folders multiply the paths: six levels of four links
+// give 4096 paths to the bottom file. The listing takes every one of them, as
+// the folder walk does, since they stay within the bound for folders reached
+// again (WalkBound), which the real tree's few folders set.
+TEST(ListFilesByPattern, linksThatShareFoldersAreListedAlongEveryPathWithinTheBound) {
     TempTree tree;
     linkLevels(tree, 6, 4);
     Paths listed;
@@ -306,7 +347,36 @@ TEST(ListFilesByPattern, linksThatShareFoldersEnterEachAtMostEightTimes) {
                             [](const std::string& path) {
                                 return path.find("bottom.bmp") != std::string::npos;
                             }),
-              8);
+              4096);
+}
+
+// Six levels of 32 links, 32^6 paths to the bottom file: the listing reports
+// nothing, so past the bound it lists a folder reached again without
+// entering it. The folders it enters again stay within the bound's figures,
+// and the listing ends in well under a second of work.
+TEST(ListFilesByPattern, linksWhosePathsMultiplyAreEnteredWithinTheBoundsFigures) {
+    const TempTree tree(memoryTempFolder());
+    linkLevels(tree, 6, 32);
+    const auto started = std::chrono::steady_clock::now();
+    Paths listed;
+    listFilesByPattern(tree.path("L0"), listed, "bmp");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Reached the first time: L0 to L6 and the bottom file.
+    constexpr std::uint64_t firstFolders = 7;
+    const std::uint64_t mostEnteredAgain =
+        WalkBound::repeatFolderAllowance + WalkBound::repeatFactor * firstFolders;
+    const std::uint64_t folders = static_cast<std::uint64_t>(
+        std::count_if(listed.begin(), listed.end(), [](const std::string& path) {
+            return path.find("bottom.bmp") == std::string::npos;
+        }));
+    const std::uint64_t bottoms = listed.size() - folders;
+    EXPECT_GT(bottoms, 1000u) << "the bound stopped the listing early";
+    // Each folder entered lists at most 32 folders; each bottom file lies in
+    // a folder entered.
+    EXPECT_LE(bottoms, mostEnteredAgain + 1);
+    EXPECT_LE(folders, 32 * (mostEnteredAgain + firstFolders));
+    EXPECT_LT(seconds, 10.0) << listed.size() << " paths";
 }
 #endif
 

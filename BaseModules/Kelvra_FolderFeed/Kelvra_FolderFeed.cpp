@@ -232,7 +232,7 @@ bool Kelvra_FolderFeed::getResult(std::vector<cv::Mat>& images, void* /*hostArg*
 }
 
 extern "C" Base* create() {
-    const CancellationOff cancellationOff;
+    const CancellationOff cancellationOff(CancellationOff::Pending::WaitsForTheCaller);
     qDebug() << "[INFO] "
              << "Kelvra_FolderFeed create success!";
     return new Kelvra_FolderFeed;

@@ -49,18 +49,24 @@ std::string namePartFor(const std::string& folder, const std::string& pathPart) 
 
 // The listing of folder for one suffix, depth first, from first: the
 // search of folder itself. Only paths that contain pathPart are appended.
+// Links may lead to one folder from many places, and each way is entered; a
+// link back to a folder on the descent path is listed but not entered. What
+// multiplies paths (links that share folders) is bounded as the folder walk
+// bounds it (WalkBound): past the bound, a folder reached again is listed
+// but not entered, as the listing reports nothing.
 void appendListing(std::string folder, DirectorySearch first, const std::string& suffix,
                    const std::string& pathPart, std::vector<std::string>& list) {
-    FolderVisits visits;
+    WalkBound bound;
     std::vector<OpenSearch> stack;
     const std::optional<FileIdentity> folderIdentity = identityOf(folder);
-    visits.enter(folderIdentity);
+    bound.enterRoot(folderIdentity);
+    bound.read(WalkBound::Reach::First, first.size());
     stack.push_back(OpenSearch{std::move(folder), folderIdentity, std::move(first)});
     DirectoryEntry entry;
     while (!stack.empty()) {
         OpenSearch& current = stack.back();
         if (!current.search.next(entry)) {
-            visits.leave(current.identity);
+            bound.leave(current.identity);
             stack.pop_back();
             continue;
         }
@@ -82,16 +88,20 @@ void appendListing(std::string folder, DirectorySearch first, const std::string&
         if (wanted) {
             list.push_back(p);
         }
-        // The listing reports nothing: a folder that links would have it
-        // enter too often is listed but not entered, like a link back to
-        // one being listed.
         const std::optional<FileIdentity> identity = identityOf(p);
-        if (visits.enter(identity) == FolderVisits::Entry::Entered) {
-            DirectorySearch search =
-                std::move(DirectorySearch::forSuffixes(p, {suffix}, namePartFor(p, pathPart))[0]);
-            // current is no longer valid once the stack grows.
-            stack.push_back(OpenSearch{std::move(p), identity, std::move(search)});
+        const WalkBound::Reach reach = bound.reach(identity, p.size());
+        if (reach == WalkBound::Reach::OnDescentPath) {
+            continue;
         }
+        if (reach == WalkBound::Reach::Again && bound.exceeded()) {
+            bound.leave(identity);
+            continue;
+        }
+        DirectorySearch search =
+            std::move(DirectorySearch::forSuffixes(p, {suffix}, namePartFor(p, pathPart))[0]);
+        bound.read(reach, search.size());
+        // current is no longer valid once the stack grows.
+        stack.push_back(OpenSearch{std::move(p), identity, std::move(search)});
     }
 }
 

@@ -8,9 +8,11 @@
 // matching entries that are folders, each folder's contents directly behind
 // its own path. Paths are folder, the platform's separator and the name, so a
 // folder given with a trailing separator shows it doubled. A folder that
-// cannot be searched adds nothing. Never descends into a folder that is
-// already on its own descent path, nor into one it has entered
-// FolderVisits::maxEntries times already, however many links lead there.
+// cannot be searched adds nothing. Links to folders are entered as often as
+// links lead there, but never into a folder that is already on the listing's
+// own descent path, and, once the folders reached again through links outgrow
+// what the real tree holds (WalkBound, search/FileIdentity.h), a folder
+// reached again is listed without being entered.
 void listFilesByPattern(std::string folder, std::vector<std::string>& list, std::string suffix);
 
 // The listings of folder for each of suffixes, as listFilesByPattern makes

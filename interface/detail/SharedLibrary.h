@@ -31,7 +31,10 @@ namespace folderfeed::detail {
 
 // What lies at a path, as far as the loader's messages care; Other is left
 // to the platform's loader to judge (a file, or one that cannot be looked at).
-enum class PathKind { Missing, Folder, Other };
+// A named pipe, a device or a socket is told apart before anything opens it:
+// loading one would wait for a writer that may never come, holding the
+// loader's lock (or open a device, which has effects of its own).
+enum class PathKind { Missing, Folder, NamedPipe, Device, Socket, Other };
 
 #if defined(_WIN32)
 
@@ -68,7 +71,43 @@ inline std::string windowsErrorText(DWORD code) {
     return text;
 }
 
+inline char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Names in the device namespace ("\\.\pipe\x", "\\.\COM1"), and the
+// reserved device names, in any folder and with any extension ("NUL.dll",
+// "C:\x\com1.dll"): what they name is known from the name alone, and
+// opening it to look would already connect to the pipe or the device.
+inline PathKind deviceKindOfName(const std::string& path) {
+    std::string native = nativePath(path);
+    for (char& c : native) {
+        c = upperAscii(c);
+    }
+    if (native.rfind("\\\\.\\", 0) == 0 || native.rfind("\\\\?\\PIPE\\", 0) == 0) {
+        return native.compare(4, 5, "PIPE\\") == 0 ? PathKind::NamedPipe : PathKind::Device;
+    }
+    const std::size_t slash = native.find_last_of("\\:");
+    std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    const bool numbered = name.size() == 4 &&
+                          (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+                          name[3] >= '1' && name[3] <= '9';
+    if (numbered || name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" ||
+        name == "CONIN$" || name == "CONOUT$") {
+        return PathKind::Device;
+    }
+    return PathKind::Other;
+}
+
 inline PathKind kindOf(const std::string& path) {
+    const PathKind byName = deviceKindOfName(path);
+    if (byName != PathKind::Other) {
+        return byName;
+    }
     const DWORD attributes = GetFileAttributesA(nativePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -166,12 +205,25 @@ inline std::string nativePath(std::string path) {
     return path;
 }
 
+// A status query never blocks on what the path names, as opening it would.
 inline PathKind kindOf(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
         return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
     }
-    return S_ISDIR(status.st_mode) ? PathKind::Folder : PathKind::Other;
+    if (S_ISDIR(status.st_mode)) {
+        return PathKind::Folder;
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return PathKind::NamedPipe;
+    }
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+        return PathKind::Device;
+    }
+    if (S_ISSOCK(status.st_mode)) {
+        return PathKind::Socket;
+    }
+    return PathKind::Other;
 }
 
 // The dynamic loader itself knows a file by its device and inode, and hands

@@ -130,7 +130,8 @@ TEST_F(ConcurrentHost, stationWithTwoLibraryCopiesKeepsTwoConfigurations) {
 // cancellation used to act at the capture's wait or at a log line, leaving
 // the capture running and its flag set, and from then on every run()
 // returned before its own capture, one behind, now and then mixing two
-// folders. Now it acts once the call has returned, and the captures that
+// folders. Now it acts as run() returns, once its capture is loaded and
+// pending, as it would at a cancellation point there; the captures that
 // follow come in step.
 // The cancellation request is made from the host's message handler as run()
 // logs its start, so that it is pending inside run() every time, not only
@@ -148,55 +149,87 @@ void cancelThisThreadAtRunStart(QtMsgType type, const QMessageLogContext& contex
     }
 }
 
-TEST_F(ConcurrentHost, threadCancelledInsideRunLeavesTheCapturesInStep) {
+struct Capturer {
+    Base* module;
+    // Whether the loop has a cancellation point of its own.
+    bool testsForCancellation = true;
+    std::atomic<int> captures{0};
+    std::atomic<int> lastId{0};
+    std::atomic<int> wrongCaptures{0};
+    std::atomic<bool> ended{false};
+};
+
+// Captures until cancelled; the cancellation is requested inside the 21st
+// run().
+void* captureUntilCancelled(void* argument) {
+    auto* capturer = static_cast<Capturer*>(argument);
+    struct Ended {
+        Capturer* capturer;
+        ~Ended() { capturer->ended = true; }
+    } ended{capturer};
+    for (;;) {
+        Ids ids;
+        captureMany(*capturer->module, 1, ids);
+        if (ids.size() != 1) {
+            ++capturer->wrongCaptures;
+        } else {
+            capturer->lastId = ids.front();
+        }
+        if (++capturer->captures == 20) {
+            cancelAtNextRunStart = true;
+        }
+        if (capturer->testsForCancellation) {
+            pthread_testcancel();
+        }
+    }
+}
+
+class CancelledHostThread : public ConcurrentHost, public testing::WithParamInterface<bool> {};
+
+// With or without a cancellation point in the host's own loop, the thread
+// ends at the return of the run() in which it was cancelled: a loop of
+// nothing but module calls used to run on for ever, and its join hung.
+TEST_P(CancelledHostThread, endsAtTheReturnOfRunAndTheCapturesStayInStep) {
     writeRecording("rec", 1);
     ASSERT_TRUE(configure("camera2,,1," + tree.path("rec")));
-    struct Capturer {
-        Base* module;
-        std::atomic<int> captures{0};
-        std::atomic<int> lastId{0};
-        std::atomic<int> wrongCaptures{0};
-    } capturer{module.get()};
+    Capturer capturer{module.get()};
+    capturer.testsForCancellation = GetParam();
     handlerBeforeCancelling = qInstallMessageHandler(cancelThisThreadAtRunStart);
     pthread_t thread;
-    ASSERT_EQ(pthread_create(
-                  &thread, nullptr,
-                  [](void* argument) -> void* {
-                      auto* capturer = static_cast<Capturer*>(argument);
-                      for (;;) {
-                          Ids ids;
-                          captureMany(*capturer->module, 1, ids);
-                          if (ids.size() != 1) {
-                              ++capturer->wrongCaptures;
-                          } else {
-                              capturer->lastId = ids.front();
-                          }
-                          if (++capturer->captures == 20) {
-                              cancelAtNextRunStart = true;
-                          }
-                          pthread_testcancel();
-                      }
-                  },
-                  &capturer),
-              0);
+    ASSERT_EQ(pthread_create(&thread, nullptr, captureUntilCancelled, &capturer), 0);
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!capturer.ended && std::chrono::steady_clock::now() < giveUpAt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(capturer.ended) << "the cancelled thread still runs after 30 s, "
+                                << capturer.captures.load() << " captures";
     void* result = nullptr;
     pthread_join(thread, &result);
     qInstallMessageHandler(handlerBeforeCancelling);
     EXPECT_EQ(result, PTHREAD_CANCELED);
     EXPECT_EQ(capturer.wrongCaptures.load(), 0);
-    // The cancelled call finished its capture and handed it over before the
-    // thread ended: its images were taken in the loop, none is left pending.
-    EXPECT_EQ(capturer.captures.load(), 21);
+    EXPECT_EQ(capturer.captures.load(), 20);
+    // The cancelled run() loaded its capture: the images wait for the next
+    // getResult, then the round goes on.
     std::vector<cv::Mat> leftOver;
-    EXPECT_FALSE(module->getResult(leftOver, nullptr)) << "images of a capture left pending";
+    ASSERT_TRUE(module->getResult(leftOver, nullptr)) << "the cancelled run's capture is lost";
+    ASSERT_EQ(leftOver.size(), 1u);
+    const int cancelledId = identityOf(leftOver.front());
+    EXPECT_EQ(cancelledId, capturer.lastId.load() % 3 + 1);
     Ids next;
     captureMany(*module, 6, next);
     Ids expected;
     for (int i = 0; i < 6; ++i) {
-        expected.push_back((capturer.lastId.load() + i) % 3 + 1);
+        expected.push_back((cancelledId + i) % 3 + 1);
     }
     EXPECT_EQ(next, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, CancelledHostThread, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "withCancellationPoint"
+                                               : "withoutCancellationPoint";
+                         });
 
 // The highest descriptor in use, after every lower one has been taken, so
 // that a limit just above it leaves exactly the free descriptors wanted.

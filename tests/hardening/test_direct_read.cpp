@@ -201,6 +201,46 @@ std::vector<LayoutCase> layoutCases() {
     addTiff("tiffGrey16ShortLastStrip", shape, Way::Empty);
     shape.stripsReversed = true;
     addTiff("tiffGrey16ShortLastStripStoredFirst", shape, Way::Empty);
+
+    // Run-length BMPs, and streams that begin with deltas that move nowhere:
+    // the decoder reads on through them, so the read may not stop at what
+    // the image's pixels could take.
+    for (int bits : {8, 4}) {
+        const std::string b = std::to_string(bits);
+        layout = bmp(6, 5, bits);
+        layout.runLength = true;
+        addBmp("bmpRunLength" + b, layout, Way::Decoder);
+        layout.noOpDeltasFirst = 60;
+        addBmp("bmpRunLength" + b + "SixtyNoOpDeltasFirst", layout, Way::Decoder);
+        layout = bmp(300, 7, bits);
+        layout.runLength = true;
+        layout.palette = BmpLayout::Palette::Colour;
+        layout.noOpDeltasFirst = 2000;
+        addBmp("bmpRunLength" + b + "WideColourTwoThousandNoOpDeltasFirst", layout, Way::Decoder);
+    }
+    // Compressed TIFFs, and single strips whose byte count is 0 and that lie
+    // after the directory: the decoder's library takes such a strip to run to
+    // the end of the file.
+    for (int compression : {8, 32773}) {
+        const std::string c = compression == 8 ? "Deflate" : "PackBits";
+        for (int bits : {8, 16}) {
+            const std::string b = std::to_string(bits);
+            shape = tiff(33, 7, bits, 1);
+            shape.compression = compression;
+            addTiff("tiff" + c + b, shape, Way::Decoder);
+            shape.rowsPerStrip = 3;
+            addTiff("tiff" + c + b + "ThreeStrips", shape, Way::Decoder);
+            shape.rowsPerStrip = 0;
+            shape.directoryFirst = true;
+            shape.byteCountsZero = true;
+            addTiff("tiff" + c + b + "SingleStripCountZeroAfterTheDirectory", shape, Way::Decoder);
+            shape.directoryFirst = false;
+            addTiff("tiff" + c + b + "SingleStripCountZeroBeforeTheDirectory", shape, Way::Decoder);
+            shape.directoryFirst = true;
+            shape.trailingBytes = 3000;
+            addTiff("tiff" + c + b + "SingleStripCountZeroAndTrailingBytes", shape, Way::Decoder);
+        }
+    }
     return cases;
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <unistd.h>
 
@@ -48,6 +49,10 @@ struct SmallImage {
     // A 4 x 4 image and the way it takes: straight into the image, or
     // through the decoder.
     std::string (*bytes)();
+    // The most that the capture may read: the header, the pixels, and the
+    // listing of the folder: kilobytes. A single strip of unknown length is
+    // read as far as the decoder's library cuts such a strip, a mebibyte.
+    std::uint64_t mostBytesRead = 1u << 20;
 };
 
 class HoleAfterImage : public HostTest, public testing::WithParamInterface<SmallImage> {
@@ -60,6 +65,7 @@ protected:
 TEST_P(HoleAfterImage, isNotReadAndTheImageIsDecoded) {
     const std::string path =
         tree.writeFile("rec/cap/camera2_small.bmp", GetParam().bytes()).string();
+    const cv::Mat expected = cv::imread(path, cv::IMREAD_UNCHANGED);
     growWithHole(path, twoGiBLessOne);
     ASSERT_TRUE(configure("camera2,,1," + tree.path("rec")));
     const std::uint64_t before = bytesReadSoFar();
@@ -68,8 +74,8 @@ TEST_P(HoleAfterImage, isNotReadAndTheImageIsDecoded) {
     ASSERT_EQ(images.size(), 1u);
     ASSERT_FALSE(images[0].empty());
     EXPECT_EQ(images[0].size(), cv::Size(4, 4));
-    // The header, the pixels, and the listing of the folder: kilobytes.
-    EXPECT_LT(read, 1u << 20) << "bytes read by the capture";
+    EXPECT_EQ(cv::norm(images[0], expected, cv::NORM_INF), 0) << "not the image imread gives";
+    EXPECT_LT(read, GetParam().mostBytesRead) << "bytes read by the capture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, HoleAfterImage,
@@ -87,7 +93,28 @@ INSTANTIATE_TEST_SUITE_P(Images, HoleAfterImage,
                                                         layout.height = 4;
                                                         layout.bits = 32;
                                                         return bmpFile(layout);
-                                                    }}),
+                                                    }},
+                                         SmallImage{"bmpRunLengthThroughTheDecoder",
+                                                    [] {
+                                                        BmpLayout layout;
+                                                        layout.width = 4;
+                                                        layout.height = 4;
+                                                        layout.bits = 8;
+                                                        layout.runLength = true;
+                                                        layout.noOpDeltasFirst = 60;
+                                                        return bmpFile(layout);
+                                                    }},
+                                         SmallImage{"tiffStripOfUnknownLength",
+                                                    [] {
+                                                        TiffLayoutShape layout;
+                                                        layout.width = 4;
+                                                        layout.height = 4;
+                                                        layout.compression = 8;
+                                                        layout.byteCountsZero = true;
+                                                        layout.directoryFirst = true;
+                                                        return tiffFile(layout);
+                                                    },
+                                                    (1u << 20) + (128u << 10)}),
                          [](const testing::TestParamInfo<SmallImage>& info) {
                              return info.param.name;
                          });

@@ -2,6 +2,7 @@
 // through the loaded library. Configuration either succeeds or throws a
 // standard exception; every capture completes.
 
+#include "search/FileIdentity.h"
 #include "support/DropPrivileges.h"
 #include "support/ModuleHost.h"
 #include "support/TempTree.h"
@@ -367,16 +368,25 @@ TEST_F(HostileTree, calibrationFolderLinkedFromEightCapturesIsCapturedAtEveryLin
     EXPECT_EQ(captureIds(18), expected);
 }
 
-// A link to itself somewhere in the recording used to make configuration
-// throw for the whole recording; now it is no folder, and a link to its own
-// folder is a capture folder that is not entered again.
-TEST_F(HostileTree, linksToThemselvesLeaveTheRecordingConfigurable) {
+// A link to itself somewhere in the recording names nothing, not even a type:
+// configuration fails with the error for "status" and the link's path,
+// keeping the folders found before it. A folder link back to its own folder
+// is a capture folder that is not entered again.
+TEST_F(HostileTree, linkToItselfFailsConfigurationWithItsStatusError) {
     writeIdentityBmp(tree, "rec/a/camera2.bmp", 1);
     writeIdentityBmp(tree, "rec/b/camera2.bmp", 2);
-    tree.makeLink("rec/a/loop", "loop");
-    tree.makeLink("rec/b/again", ".");
-    configureOrFail(tree.path("rec"));
-    EXPECT_EQ(captureIds(4), (std::vector<Ids>{{1}, {2}, {2}, {1}}));
+    tree.makeLink("rec/b/loop", "loop");
+    tree.makeLink("rec/a/again", ".");
+    try {
+        configure("camera2,,1," + tree.path("rec"));
+        FAIL() << "configured";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("filesystem error: status", 0), 0u)
+            << error.what();
+        EXPECT_EQ(error.path1().string(), tree.path("rec/b/loop"));
+    }
+    // The walk kept what it appended: a, a/again and b.
+    EXPECT_EQ(captureIds(4), (std::vector<Ids>{{1}, {1}, {2}, {1}}));
 }
 
 // A link to the kernel's own tree, which is full of links back and across:
@@ -395,8 +405,9 @@ TEST_F(HostileTree, linkToSysConfiguresOrFailsWithTheLinkError) {
 }
 
 // The same kind of links, with names that end in "bmp", made in a capture
-// folder after configuration: the capture's listing enters each folder a
-// bounded number of times, and the capture completes.
+// folder after configuration: the capture's listing enters the folders
+// reached again through links only within the walk's bound, and the capture
+// completes.
 TEST_F(HostileTree, linksThatShareMatchingFoldersAddedAfterConfigurationKeepTheCaptureFinite) {
     writeIdentityBmp(tree, "rec/cap/camera2.bmp", 1);
     configureOrFail(tree.path("rec"));
@@ -409,10 +420,19 @@ TEST_F(HostileTree, linksThatShareMatchingFoldersAddedAfterConfigurationKeepTheC
         }
     }
     writeIdentityBmp(tree, "rec/cap/L6_bmp/camera2_bottom.bmp", 6);
+    const auto started = std::chrono::steady_clock::now();
     const Ids ids = captureIds(1).front();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 1), 1);
-    EXPECT_GT(std::count(ids.begin(), ids.end(), 6), 0);
-    EXPECT_LE(std::count(ids.begin(), ids.end(), 6), 8);
+    const auto bottoms = std::count(ids.begin(), ids.end(), 6);
+    EXPECT_EQ(static_cast<std::size_t>(bottoms + 1), ids.size()) << "an image that is no file";
+    // L0_bmp to L6_bmp are reached the first time from cap itself; each
+    // bottom image lies in a folder entered, first or again.
+    EXPECT_GT(bottoms, 1000) << "the listing stopped early";
+    EXPECT_LE(bottoms, static_cast<long>(WalkBound::repeatFolderAllowance +
+                                         WalkBound::repeatFactor * 7 + 1));
+    EXPECT_LT(seconds, 20 * sanitizerSlowdown);
 }
 
 // The walk keeps its descent on the heap: a tree 2,020 folders deep (as deep

@@ -12,9 +12,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -121,6 +137,118 @@ TEST(LoaderFailureOfCopy, copyFolderThatDoesNotExistIsNamed) {
             << error.what();
     }
 }
+
+// Something at the path that is no file: opening it could wait for ever (a
+// named pipe waits for a writer, holding the loader's lock, so that every
+// other load in the process waited too) or open a device. Each is refused at
+// once, with what it is. The opening runs beside the test, which gives it a
+// few seconds and then releases what it waits for, so that a failure cannot
+// hang the suite.
+struct SpecialFile {
+    const char* name;
+    // Makes what is opened, and sets release to what frees an opening that
+    // waits on it.
+    std::string (*make)(const TempTree& tree, std::function<void()>& release);
+    std::string detail;
+};
+
+class SpecialFileAsModule : public testing::TestWithParam<std::tuple<SpecialFile, Opening>> {
+protected:
+    LogCapture logs;
+    TempTree tree;
+};
+
+TEST_P(SpecialFileAsModule, isRefusedAtOnceNamingWhatItIs) {
+    const auto& [special, opening] = GetParam();
+    tree.makeFolder("copies");
+    std::function<void()> release = [] {};
+    const std::string path = special.make(tree, release);
+    std::future<std::string> outcome = std::async(std::launch::async, [&, opening = opening] {
+        try {
+            const ModuleLibrary library = open(opening, path, tree);
+            return std::string("loaded");
+        } catch (const ModuleLoadError& error) {
+            return std::string(error.what());
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const bool answered = outcome.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!answered) {
+        release();
+    }
+    const std::string message = outcome.get();
+    ASSERT_TRUE(answered) << "the opening waited for what " << path << " names; then: " << message;
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(message, "cannot load module library " + path + ": " + special.detail);
+    EXPECT_EQ(filesIn(tree.root() / "copies"), 0u);
+}
+
+std::vector<SpecialFile> specialFiles() {
+    return {
+#if defined(_WIN32)
+        SpecialFile{"namedPipe",
+                    [](const TempTree&, std::function<void()>& release) {
+                        const std::string name =
+                            "\\\\.\\pipe\\folderfeed-test-" + std::to_string(GetCurrentProcessId());
+                        HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX,
+                                                       PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+                        release = [pipe] { CloseHandle(pipe); };
+                        return name;
+                    },
+                    "a named pipe, not a library file"},
+            SpecialFile{"deviceNameInAFolder",
+                        [](const TempTree& t, std::function<void()>&) {
+                            return (t.root() / "NUL.dll").string();
+                        },
+                        "a device, not a library file"},
+            SpecialFile{
+                "deviceNamespace",
+                [](const TempTree&, std::function<void()>&) { return std::string("\\\\.\\COM1"); },
+                "a device, not a library file"},
+#else
+        SpecialFile{"namedPipe",
+                    [](const TempTree& t, std::function<void()>& release) {
+                        const std::string path = t.path("pipe.so");
+                        EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+                        // A writer that comes and goes gives the waiting
+                        // reader the end of the file.
+                        release = [path] { ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK)); };
+                        return path;
+                    },
+                    "a named pipe, not a library file"},
+            SpecialFile{"linkToADevice",
+                        [](const TempTree& t, std::function<void()>&) {
+                            return t.makeLink("zero.so", "/dev/zero").string();
+                        },
+                        "a device, not a library file"},
+            SpecialFile{"socket",
+                        [](const TempTree& t, std::function<void()>&) {
+                            const std::string path = t.path("socket.so");
+                            const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                            sockaddr_un address{};
+                            address.sun_family = AF_UNIX;
+                            path.copy(address.sun_path, sizeof address.sun_path - 1);
+                            EXPECT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address),
+                                             sizeof address),
+                                      0);
+                            ::close(listening);
+                            return path;
+                        },
+                        "a socket, not a library file"},
+#endif
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFileAsModule,
+                         testing::Combine(testing::ValuesIn(specialFiles()),
+                                          testing::Values(Opening::Plain, Opening::Private)),
+                         [](const testing::TestParamInfo<std::tuple<SpecialFile, Opening>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Opening::Plain ? "Plain"
+                                                                               : "Private");
+                         });
 
 // Another name for the module file: what a host author tries for a second
 // camera.

@@ -1,5 +1,7 @@
 #include "ImageLayouts.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <random>
 #include <stdexcept>
@@ -37,6 +39,70 @@ std::string noise(std::size_t count, std::mt19937& random) {
     return bytes;
 }
 
+// The pixel indices of one row, row bytes as stored uncompressed, as a
+// run-length stream: literal runs of up to 254 pixels (absolute mode), the
+// rest as single pixels (encoded mode), then an end of line.
+void appendRunLengthRow(std::string& stream, const std::string& row, int width, int bits) {
+    const auto index = [&](int x) {
+        const auto byte =
+            static_cast<unsigned char>(row[static_cast<std::size_t>(bits == 8 ? x : x / 2)]);
+        return bits == 8 ? byte : (x % 2 == 0 ? byte >> 4 : byte & 0x0F);
+    };
+    int x = 0;
+    while (x < width) {
+        const int run = std::min(width - x, 254);
+        if (run >= 3) {
+            stream.push_back('\0');
+            stream.push_back(static_cast<char>(run));
+            std::string literal;
+            for (int i = 0; i < run; ++i) {
+                if (bits == 8) {
+                    literal.push_back(static_cast<char>(index(x + i)));
+                } else if (i % 2 == 0) {
+                    literal.push_back(static_cast<char>(index(x + i) << 4));
+                } else {
+                    literal.back() = static_cast<char>(literal.back() | index(x + i));
+                }
+            }
+            if (literal.size() % 2 != 0) {
+                literal.push_back('\0'); // absolute runs end on a word
+            }
+            stream += literal;
+        } else {
+            for (int i = 0; i < run; ++i) {
+                stream.push_back('\1');
+                stream.push_back(static_cast<char>(bits == 8 ? index(x + i) : index(x + i) << 4));
+            }
+        }
+        x += run;
+    }
+    stream.push_back('\0');
+    stream.push_back('\0');
+}
+
+// PackBits: literal runs of up to 128 bytes.
+std::string packBits(const std::string& bytes) {
+    std::string packed;
+    for (std::size_t at = 0; at < bytes.size(); at += 128) {
+        const std::size_t run = std::min<std::size_t>(128, bytes.size() - at);
+        packed.push_back(static_cast<char>(run - 1));
+        packed += bytes.substr(at, run);
+    }
+    return packed;
+}
+
+std::string deflated(const std::string& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                  reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+                  Z_BEST_SPEED) != Z_OK) {
+        throw std::runtime_error("compress2 failed");
+    }
+    packed.resize(size);
+    return packed;
+}
+
 } // namespace
 
 std::string bmpFile(const BmpLayout& layout, std::uint32_t seed) {
@@ -52,6 +118,21 @@ std::string bmpFile(const BmpLayout& layout, std::uint32_t seed) {
     if (layout.lastRowPaddingMissing) {
         pixelBytes -= pitch - rowBytes;
     }
+    std::string pixels = noise(pixelBytes, random);
+    if (layout.runLength) {
+        std::string stream;
+        for (int delta = 0; delta < layout.noOpDeltasFirst; ++delta) {
+            stream += std::string("\0\2\0\0", 4);
+        }
+        for (int row = 0; row < layout.height; ++row) {
+            appendRunLengthRow(stream,
+                               pixels.substr(static_cast<std::size_t>(row) * pitch, rowBytes),
+                               layout.width, layout.bits);
+        }
+        stream += std::string("\0\1", 2);
+        pixels = stream;
+        pixelBytes = stream.size();
+    }
     Writer out(false);
     out.bytes = "BM";
     out.put(pixelOffset + pixelBytes + layout.trailingBytes, 4);
@@ -62,7 +143,7 @@ std::string bmpFile(const BmpLayout& layout, std::uint32_t seed) {
     out.put(static_cast<std::uint32_t>(layout.topDown ? -layout.height : layout.height), 4);
     out.put(1, 2);
     out.put(static_cast<std::uint32_t>(layout.bits), 2);
-    out.put(0, 4); // uncompressed
+    out.put(layout.runLength ? (layout.bits == 8 ? 1 : 2) : 0, 4); // RLE8, RLE4 or none
     out.put(pixelBytes, 4);
     out.put(2835, 4);
     out.put(2835, 4);
@@ -78,7 +159,7 @@ std::string bmpFile(const BmpLayout& layout, std::uint32_t seed) {
         out.put(0, 1);
     }
     out.bytes += noise(layout.gapBeforePixels, random);
-    out.bytes += noise(pixelBytes, random);
+    out.bytes += pixels;
     out.bytes += noise(layout.trailingBytes, random);
     return out.bytes;
 }
@@ -118,7 +199,13 @@ std::string tiffFile(const TiffLayoutShape& layout, std::uint32_t seed) {
                 for (int column = 0; column < across; ++column) {
                     const int rows =
                         tiled ? pieceRows : std::min(pieceRows, layout.height - row * pieceRows);
-                    pieces.push_back(noise(rowBytes * static_cast<std::size_t>(rows), random));
+                    std::string piece = noise(rowBytes * static_cast<std::size_t>(rows), random);
+                    if (layout.compression == 8) {
+                        piece = deflated(piece);
+                    } else if (layout.compression == 32773) {
+                        piece = packBits(piece);
+                    }
+                    pieces.push_back(std::move(piece));
                 }
             }
         }
@@ -138,6 +225,9 @@ std::string tiffFile(const TiffLayoutShape& layout, std::uint32_t seed) {
             if (layout.lastStripShortBy > 0) {
                 counts.back() -= layout.lastStripShortBy;
             }
+            if (layout.byteCountsZero) {
+                std::fill(counts.begin(), counts.end(), 0);
+            }
             if (out.bytes.size() % 2 != 0) {
                 out.bytes.push_back('\0');
             }
@@ -153,7 +243,7 @@ std::string tiffFile(const TiffLayoutShape& layout, std::uint32_t seed) {
                 {256, 4, {std::uint64_t(layout.width)}},
                 {257, 4, {std::uint64_t(layout.height)}},
                 {258, 3, std::vector<std::uint64_t>(layout.samples, layout.bits)},
-                {259, 3, {1}},
+                {259, 3, {std::uint64_t(layout.compression)}},
                 {262, 3, {std::uint64_t(layout.photometric)}},
                 {277, 3, {std::uint64_t(layout.samples)}},
                 {284, 3, {std::uint64_t(layout.planesApart ? 2 : 1)}},

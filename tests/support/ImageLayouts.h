@@ -23,6 +23,12 @@ struct BmpLayout {
     std::size_t gapBeforePixels = 0;
     std::size_t trailingBytes = 0;
     bool lastRowPaddingMissing = false;
+    // Run-length encoded pixels (bits 8: RLE8, bits 4: RLE4): literal runs
+    // and single pixels, an end of line after each row, an end of bitmap.
+    bool runLength = false;
+    // Run-length streams that begin with this many deltas of (0, 0), which
+    // move nowhere: "00 02 00 00".
+    int noOpDeltasFirst = 0;
 };
 
 struct TiffLayoutShape {
@@ -46,6 +52,11 @@ struct TiffLayoutShape {
     // are still all in the file, followed by others.
     std::size_t lastStripShortBy = 0;
     bool directoryFirst = false; // the directory before the pixels
+    // 1: none; 8: Deflate; 32773: PackBits (every piece compressed on its own).
+    int compression = 1;
+    // Every strip's or tile's byte count written as 0, as some writers do
+    // when they do not know it.
+    bool byteCountsZero = false;
 };
 
 std::string bmpFile(const BmpLayout& layout, std::uint32_t seed = 1);

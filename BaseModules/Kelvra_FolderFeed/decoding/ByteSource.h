@@ -27,6 +27,10 @@ public:
     // they are not all in the file or cannot be read.
     virtual const unsigned char* view(std::uint64_t offset, std::size_t count) = 0;
 
+    // Whether every byte is in memory already, so that a reader may look at
+    // all of them without reading the file.
+    virtual bool holdsAllBytes() const { return false; }
+
 private:
     std::uint64_t size_;
 };
@@ -39,6 +43,7 @@ public:
     const unsigned char* view(std::uint64_t offset, std::size_t count) override {
         return has(offset, count) ? data_ + offset : nullptr;
     }
+    bool holdsAllBytes() const override { return true; }
 
 private:
     const unsigned char* data_;

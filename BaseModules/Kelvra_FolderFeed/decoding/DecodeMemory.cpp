@@ -109,14 +109,6 @@ std::optional<bool> paletteIsGrey(ByteSource& file, U64 offset, U64 entries, U64
     return true;
 }
 
-// The most that run-length encoded data can take and still mean something:
-// two bytes per pixel in the costliest encoding, four for skips of one pixel,
-// and the end of every line. The decoder stops once every row is filled, so
-// a longer stream is never read to its end by a file that decodes.
-U64 runLengthDataLimit(U64 width, U64 height) {
-    return saturatingSum({saturatingProduct({width + 1, height + 1, 4}), 64});
-}
-
 // BITMAPFILEHEADER (14 bytes), then the header size and either the core
 // header (12 bytes, unsigned 16-bit sizes) or one of the info headers (36
 // bytes and more, signed 32-bit sizes; a negative height is a top-down image).
@@ -192,11 +184,23 @@ DecodeMemory bmpMemory(ByteSource& file) {
     const U64 rowBytes = saturatingProduct({width, std::max<U64>(bits, 1)}) / 8 + 4;
     memory.workingBytes = saturatingSum({rowBytes, saturatingProduct({width, 3}), 64});
 
-    // Rows are padded to four bytes; run-length data is as long as it runs.
+    // Rows are padded to four bytes; run-length data is as long as the
+    // decoder reads it.
     const U64 pitch = (saturatingSum({saturatingProduct({width, bits}), 7}) / 8 + 3) & ~U64(3);
-    const bool runLength = compression == bmpRle8 || compression == bmpRle4;
-    const U64 pixelBytes =
-        runLength ? runLengthDataLimit(width, height) : saturatingProduct({height, pitch});
+    const bool runLength =
+        (compression == bmpRle8 && bits == 8) || (compression == bmpRle4 && bits == 4);
+    U64 pixelBytes = saturatingProduct({height, pitch});
+    if (runLength && signed32(*dataOffset) >= 0) {
+        memory.runLength = DecodeMemory::RunLengthStream{
+            *dataOffset, RunLengthImage{width, height, static_cast<int>(bits)}};
+        pixelBytes = 0;
+        if (file.holdsAllBytes() && *dataOffset < file.size()) {
+            const auto streamBytes = static_cast<std::size_t>(file.size() - *dataOffset);
+            pixelBytes = walkRunLength(file.view(*dataOffset, streamBytes), streamBytes,
+                                       memory.runLength->image)
+                             .bytes;
+        }
+    }
     const FileRange pixels =
         signed32(*dataOffset) >= 0 ? within(file.size(), *dataOffset, pixelBytes) : FileRange{};
     memory.dataBytes = pixels.bytes;
@@ -359,6 +363,57 @@ std::optional<TiffPieces> piecesOf(const TiffDirectory& directory, bool tiled, U
     return TiffPieces{std::move(*offsetValues), std::move(*countValues)};
 }
 
+// libtiff's estimate for a single compressed strip whose byte count is 0 or
+// missing (some writers leave it so): the strip runs from its offset to the
+// end of the file, less the directory's own bytes where they lie behind the
+// strip. The decoder reads such a strip from the bytes it is given, which are
+// not the whole file: so it is given enough of the file that it makes the
+// same estimate, or one so long that it cuts it as it cuts the whole file's,
+// at ten times the strip's decoded size and 4 KiB more (for any strip over
+// 1 MiB long), and then reads the same bytes. nullopt where the estimate does
+// not apply.
+std::optional<TiffPieces> estimatedSingleStrip(const TiffDirectory& directory,
+                                               U64 stripBytesUpperBound, U64 fileSize) {
+    const TiffEntry* offsets = directory.find(tiffStripOffsets);
+    const TiffEntry* counts = directory.find(tiffStripByteCounts);
+    if (offsets == nullptr || directory.countOf(tiffStripOffsets) != 1 ||
+        directory.countOf(tiffStripByteCounts) > 1) {
+        return std::nullopt;
+    }
+    const auto offset = directory.integers(*offsets, 1);
+    if (!offset || offset->empty() || offset->front() == 0) {
+        return std::nullopt;
+    }
+    if (counts != nullptr) {
+        const auto count = directory.integers(*counts, 1);
+        if (!count || count->empty() || count->front() != 0) {
+            return std::nullopt;
+        }
+    }
+    // What libtiff takes for the directory: the header, the entries and
+    // every value that does not fit in its entry.
+    const bool big = directory.bigTiff();
+    U64 directorySpace = big ? 16 + 8 + 8 : 8 + 2 + 4;
+    directorySpace = saturatingSum(
+        {directorySpace, saturatingProduct({directory.entries().size(), big ? 20u : 12u})});
+    for (const TiffEntry& entry : directory.entries()) {
+        const U64 size = TiffDirectory::typeSize(entry.type);
+        if (size == 0) {
+            return std::nullopt; // libtiff refuses the directory
+        }
+        const U64 bytes = saturatingProduct({size, entry.count});
+        if (bytes > (big ? 8u : 4u)) {
+            directorySpace = saturatingSum({directorySpace, bytes});
+        }
+    }
+    const U64 start = offset->front();
+    const U64 enough =
+        std::max(saturatingSum({U64(1) << 20, 1}),
+                 saturatingSum({saturatingProduct({stripBytesUpperBound, 10}), 4096 + 10}));
+    const U64 end = std::min(fileSize, saturatingSum({std::max(directorySpace, start), enough}));
+    return TiffPieces{{start}, {end > start ? end - start : 0}};
+}
+
 // Whether the decoder would find the rows of an uncompressed, striped image
 // in the file as its strips declare them, reading the file by name. The
 // library corrects some byte counts as it opens the file: a single strip
@@ -516,7 +571,13 @@ DecodeMemory tiffMemory(ByteSource& file) {
         memory.headerRead = false;
         return memory;
     }
-    const auto pieces = piecesOf(*directory, tiled, neededPieces);
+    std::optional<TiffPieces> pieces;
+    if (compressed && !tiled && neededPieces == 1) {
+        pieces = estimatedSingleStrip(*directory, storedBytes, file.size());
+    }
+    if (!pieces) {
+        pieces = piecesOf(*directory, tiled, neededPieces);
+    }
     const U64 pieceSamples = separatePlanes ? 1 : samples;
     const U64 pieceRows = tiled ? declaredTileHeight : std::min(declaredTileHeight, height);
     const U64 uncompressedPieceBytes = saturatingProduct(

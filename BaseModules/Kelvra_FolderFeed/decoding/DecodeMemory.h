@@ -1,9 +1,11 @@
 #pragma once
 
+#include "BmpRunLength.h"
 #include "ByteSource.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // The memory that decoding an image file will take, worked out from the
 // file's header before any pixel is decoded. A file of a few bytes can make
@@ -46,6 +48,15 @@ struct DecodeMemory {
     // would fill the missing rows with whatever follows them in the file;
     // reading the file by name gives no image, as does the capture.
     bool pixelDataMissing = false;
+    // A run-length BMP: its stream starts at offset and ends where the
+    // decoder stops (BmpRunLength.h). Read from the file's header alone, the
+    // stream's end is not known yet, and referencedEnd stops at its start;
+    // read from bytes in memory, the stream is walked and counted.
+    struct RunLengthStream {
+        std::uint64_t offset = 0;
+        RunLengthImage image;
+    };
+    std::optional<RunLengthStream> runLength;
 
     // Saturates instead of overflowing.
     std::uint64_t total() const;

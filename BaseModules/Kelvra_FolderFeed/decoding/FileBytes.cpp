@@ -73,6 +73,23 @@ FileReadResult readFileStart(ImageFile& file, std::uint64_t end, FileBytes& byte
     return result;
 }
 
+FileReadResult readFileRest(ImageFile& file, std::uint64_t end, FileBytes& bytes) {
+    const std::uint64_t wanted = std::min(end, file.size());
+    if (wanted > maxReadableFileBytes) {
+        bytes.clear();
+        return FileReadResult::TooLarge;
+    }
+    const std::size_t from = bytes.size();
+    if (wanted > from) {
+        bytes.resize(static_cast<std::size_t>(wanted));
+        if (!file.readAt(from, bytes.data() + from, bytes.size() - from) || !file.unchanged()) {
+            bytes.clear();
+            return FileReadResult::Failed;
+        }
+    }
+    return FileReadResult::Read;
+}
+
 FileReadResult readRegularFile(const std::string& path, FileBytes& bytes) {
     bytes.clear();
     ImageFile file;

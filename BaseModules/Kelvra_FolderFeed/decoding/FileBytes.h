@@ -53,5 +53,10 @@ constexpr std::uint64_t maxReadableFileBytes = (std::uint64_t(1) << 31) - 1;
 FileReadResult readFileStart(ImageFile& file, std::uint64_t end, FileBytes& bytes,
                              bool (*startAccepted)(const FileBytes& start) = nullptr);
 
+// Reads on from where bytes, the file's start read by readFileStart, ends up
+// to end (at most the size the file had when opened). A file rewritten or
+// cut short meanwhile is not taken, as with readFileStart.
+FileReadResult readFileRest(ImageFile& file, std::uint64_t end, FileBytes& bytes);
+
 // Opens the file at path (ImageFile) and reads all of it into bytes.
 FileReadResult readRegularFile(const std::string& path, FileBytes& bytes);

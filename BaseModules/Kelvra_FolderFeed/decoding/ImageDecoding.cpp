@@ -1,5 +1,6 @@
 #include "ImageDecoding.h"
 
+#include "BmpRunLength.h"
 #include "DirectLayout.h"
 #include "DirectRead.h"
 #include "FileHeaderBytes.h"
@@ -92,6 +93,9 @@ DecodedImage CaptureDecoding::load(const std::string& path, bool decodeIt) {
         return refused(headerProblem(memory));
     }
     if (!layout) {
+        if (memory.runLength) {
+            return loadRunLength(file, memory, decodeIt);
+        }
         return loadThroughDecoder(file, memory.referencedEnd, decodeIt);
     }
     if (!memory_.admit(memory)) {
@@ -116,6 +120,38 @@ DecodedImage CaptureDecoding::loadThroughDecoder(ImageFile& file, std::uint64_t 
     if (read != FileReadResult::Read) {
         return refused(problemOf(read));
     }
+    return decodeBuffer(decodeIt);
+}
+
+// A run-length BMP is read up to where the decoder stops in its stream
+// (BmpRunLength.h): the header and the stream's first 64 KiB, then twice as
+// far each time, until the walk through the stream ends or the file does. A
+// stream that ends early is never read past by more than its own length.
+DecodedImage CaptureDecoding::loadRunLength(ImageFile& file, const DecodeMemory& header,
+                                            bool decodeIt) {
+    const DecodeMemory::RunLengthStream& stream = *header.runLength;
+    constexpr std::uint64_t firstStreamBytes = 64 << 10;
+    std::uint64_t end =
+        std::min(file.size(), std::max(header.referencedEnd, stream.offset + firstStreamBytes));
+    FileReadResult read = readFileStart(file, end, buffer_);
+    while (read == FileReadResult::Read && end < file.size() && stream.offset < buffer_.size()) {
+        const RunLengthWalk walk = walkRunLength(buffer_.data() + stream.offset,
+                                                 buffer_.size() - stream.offset, stream.image);
+        if (walk.outcome != RunLengthWalk::Outcome::RunsOut) {
+            buffer_.resize(std::max<std::size_t>(header.referencedEnd, stream.offset + walk.bytes));
+            break;
+        }
+        end = std::min(file.size(), 2 * end);
+        read = readFileRest(file, end, buffer_);
+    }
+    largestBufferUse_ = std::max(largestBufferUse_, buffer_.size());
+    if (read != FileReadResult::Read) {
+        return refused(problemOf(read));
+    }
+    return decodeBuffer(decodeIt);
+}
+
+DecodedImage CaptureDecoding::decodeBuffer(bool decodeIt) {
     // The bytes in memory are what is decoded, so they are what is checked.
     const DecodeMemory memory = estimateDecodeMemory(buffer_.data(), buffer_.size());
     if (headerProblem(memory) != ImageFileProblem::None) {

@@ -52,6 +52,9 @@ public:
 private:
     DecodedImage load(const std::string& path, bool decodeIt);
     DecodedImage loadThroughDecoder(ImageFile& file, std::uint64_t end, bool decodeIt);
+    DecodedImage loadRunLength(ImageFile& file, const DecodeMemory& header, bool decodeIt);
+    // Checks and decodes the bytes read into the buffer.
+    DecodedImage decodeBuffer(bool decodeIt);
 
     FileBytes& buffer_;
     CaptureDecodeMemory memory_;

@@ -41,6 +41,9 @@ public:
     // Fills entry with the next match; false when none is left.
     bool next(DirectoryEntry& entry);
 
+    // How many matches the search yields in all.
+    std::size_t size() const { return matches_.size(); }
+
 private:
     explicit DirectorySearch(std::vector<DirectoryEntry> matches);
 

@@ -10,9 +10,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -49,12 +47,7 @@ FileStatus queryStatus(const fs::path& path) {
     std::error_code error;
     status.type = fs::status(path, error).type();
     if (status.type == fs::file_type::none) {
-        // A link that leads back to itself names nothing, like one whose
-        // target is missing.
-        if (error != std::errc::too_many_symbolic_link_levels) {
-            throw fs::filesystem_error("status", path, error);
-        }
-        status.type = fs::file_type::not_found;
+        throw fs::filesystem_error("status", path, error);
     }
     if (status.type == fs::file_type::directory) {
         status.identity = fileIdentity(path);
@@ -88,23 +81,6 @@ fs::file_type typeOf(mode_t mode) {
     return fs::file_type::unknown;
 }
 
-// Whether the link at path leads round in a circle (one that points to
-// itself, or two that point to each other), rather than the path as a whole
-// crossing more links than the system follows: its own links are followed
-// from its folder, opened first.
-bool linkLeadsRound(const fs::path& path) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const int descriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) {
-        return false;
-    }
-    struct stat info;
-    const bool round =
-        ::fstatat(descriptor, path.filename().c_str(), &info, 0) != 0 && errno == ELOOP;
-    ::close(descriptor);
-    return round;
-}
-
 } // namespace
 
 std::optional<FileIdentity> fileIdentity(const fs::path& path) {
@@ -123,9 +99,9 @@ FileStatus queryStatus(const fs::path& path) {
     FileStatus status;
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;
-        // A link that leads round in a circle names nothing, like one whose
-        // target is missing.
-        if (error == ENOENT || error == ENOTDIR || (error == ELOOP && linkLeadsRound(path))) {
+        // A link whose target is missing names nothing; one that leads round
+        // a circle of links (x -> x) fails the query, as any other failure.
+        if (error == ENOENT || error == ENOTDIR) {
             status.type = fs::file_type::not_found;
             return status;
         }
@@ -138,28 +114,6 @@ FileStatus queryStatus(const fs::path& path) {
 }
 
 #endif
-
-FolderVisits::Entry FolderVisits::enter(const std::optional<FileIdentity>& identity) {
-    if (!identity) {
-        return Entry::Entered;
-    }
-    Visit& visit = visits_[*identity];
-    if (visit.onDescentPath) {
-        return Entry::OnDescentPath;
-    }
-    if (visit.entries >= maxEntries) {
-        return Entry::EnteredTooOften;
-    }
-    ++visit.entries;
-    visit.onDescentPath = true;
-    return Entry::Entered;
-}
-
-void FolderVisits::leave(const std::optional<FileIdentity>& identity) {
-    if (identity) {
-        visits_[*identity].onDescentPath = false;
-    }
-}
 
 void WalkBound::enterRoot(const std::optional<FileIdentity>& identity) {
     if (identity) {

@@ -26,9 +26,9 @@ struct FileStatus {
 };
 
 // One status query that follows links. A path that does not exist (or a link
-// whose target is missing, or one that leads round in a circle of links)
-// gives file_type::not_found; any other failure
-// throws std::filesystem::filesystem_error for the operation "status".
+// whose target is missing) gives file_type::not_found; any other failure, a
+// link that leads round a circle of links (x -> x) among them, throws
+// std::filesystem::filesystem_error for the operation "status".
 FileStatus queryStatus(const std::filesystem::path& path);
 
 // The identity of what path names, following links; empty when it cannot be
@@ -39,37 +39,6 @@ struct FileIdentityHash {
     std::size_t operator()(const FileIdentity& identity) const noexcept {
         return std::hash<std::uint64_t>()(identity.file * 0x9E3779B97F4A7C15ull ^ identity.device);
     }
-};
-
-// The folders that the pattern listing (listFilesByPattern) has entered, by
-// identity: how often each, and whether it is on its current descent path. Links may lead to one
-// folder from several places, and a recording that links a folder into a
-// few captures replays it in each; but links that share folders multiply
-// the paths (six levels of two links each make 64 paths to the bottom one),
-// and a link to a system tree such as /sys leads into a web of them. So a
-// walk enters each folder at most maxEntries times, whatever the links:
-// its time and memory stay proportional to the real tree.
-class FolderVisits {
-public:
-    static constexpr int maxEntries = 8;
-
-    enum class Entry {
-        Entered,        // counted; leave() it when its walk is done
-        OnDescentPath,  // a link back to a folder being walked: not entered
-        EnteredTooOften // already entered maxEntries times: not entered
-    };
-
-    // A folder without identity (its status could not be queried) is always
-    // entered: the walk cannot tell it from another.
-    Entry enter(const std::optional<FileIdentity>& identity);
-    void leave(const std::optional<FileIdentity>& identity);
-
-private:
-    struct Visit {
-        int entries = 0;
-        bool onDescentPath = false;
-    };
-    std::unordered_map<FileIdentity, Visit, FileIdentityHash> visits_;
 };
 
 // How far links may take the folder walk beyond the real tree. Links may lead
