@@ -49,22 +49,32 @@ void returnReadBuffer(FileBytes& buffer) noexcept {
     }
 }
 
+// The images, without their reasons; reserved first, so that nothing is
+// lost halfway.
+void handOver(std::vector<DecodedImage>& decoded, CaptureJob& job) {
+    job.images.reserve(job.images.size() + decoded.size());
+    for (DecodedImage& image : decoded) {
+        job.images.push_back(std::move(image.image));
+    }
+}
+
 void loadImages(CaptureJob& job) {
     const auto paths =
         selectPathsToLoad(job.cameraName, listCaptureFolder(*job.folder, job.cameraName));
     FileBytes buffer = borrowReadBuffer();
     CaptureDecoding decoding(buffer);
+    std::vector<DecodedImage> decoded;
     try {
-        for (const std::string& path : paths) {
-            job.images.push_back(decoding.decode(path).image);
-        }
+        decoding.decodeAll(paths, decoded);
     } catch (...) {
         decoding.endCapture();
         returnReadBuffer(buffer);
+        handOver(decoded, job);
         throw;
     }
     decoding.endCapture();
     returnReadBuffer(buffer);
+    handOver(decoded, job);
 }
 
 // The text of an exception is kept for the host's thread to log; a text that

@@ -19,11 +19,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -170,7 +173,7 @@ TEST_P(ChangingFileEitherWay, cutShortOrRewrittenWhileCapturedNeverKillsTheHost)
                                  " " + quoted(target) + "; truncate -s 300000 " + quoted(target) +
                                  "; cp " + quoted(tree.path("versions/second.tiff")) + " " +
                                  quoted(target) + "; truncate -s 0 " + quoted(target) + "; done");
-    const Outcomes outcomes = captureVersions(1000, {{"first", first}, {"second", second}});
+    const Outcomes outcomes = captureVersions(100, {{"first", first}, {"second", second}});
     EXPECT_EQ(outcomes.unexpected, "");
     std::printf("%s\n", outcomes.summary().c_str());
 }
@@ -203,10 +206,138 @@ TEST_P(ChangingFileEitherWay, nameSwappedToAnotherFormatOrAPipeNeverAbortsOrHang
         ::mkfifo(staging.c_str(), 0600);
         ::rename(staging.c_str(), target.c_str());
     });
-    const Outcomes outcomes = captureVersions(1000, {{"good", good}});
+    const Outcomes outcomes = captureVersions(100, {{"good", good}});
     EXPECT_EQ(outcomes.unexpected, "");
     std::printf("%s\n", outcomes.summary().c_str());
 }
+
+// A recorder that rewrites a camera's file in place: the same size and
+// header, each version's pixels written with one pwrite. Every pixel of
+// version k holds k, so an image made of two versions shows at once.
+class InPlaceVersions {
+public:
+    // bits 8 goes straight into the image, 32 through the decoder.
+    InPlaceVersions(const std::string& path, int bits) : path_(path) {
+        const int type = bits == 8 ? CV_8UC1 : CV_8UC4;
+        EXPECT_TRUE(cv::imwrite(path, cv::Mat(480, 640, type, cv::Scalar::all(0))));
+        std::string bytes(static_cast<std::size_t>(640 * 480 * (bits / 8)), '\0');
+        const int file = ::open(path.c_str(), O_RDONLY);
+        pixelOffset_ =
+            static_cast<off_t>(::lseek(file, 0, SEEK_END)) - static_cast<off_t>(bytes.size());
+        ::close(file);
+        pixels_ = std::move(bytes);
+        descriptor_ = ::open(path.c_str(), O_WRONLY);
+    }
+    ~InPlaceVersions() { ::close(descriptor_); }
+
+    // Writes version (1 to 255) as one write, or in parts that far apart;
+    // partsDone counts them as they land.
+    void write(int version, int parts = 1,
+               std::chrono::milliseconds apart = std::chrono::milliseconds(0),
+               std::atomic<int>* partsDone = nullptr) {
+        std::memset(pixels_.data(), version, pixels_.size());
+        const std::size_t part = pixels_.size() / static_cast<std::size_t>(parts);
+        for (int i = 0; i < parts; ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_for(apart);
+            }
+            const std::size_t from = part * static_cast<std::size_t>(i);
+            const std::size_t count = i + 1 == parts ? pixels_.size() - from : part;
+            ASSERT_EQ(::pwrite(descriptor_, pixels_.data() + from, count,
+                               pixelOffset_ + static_cast<off_t>(from)),
+                      static_cast<ssize_t>(count));
+            if (partsDone != nullptr) {
+                ++*partsDone;
+            }
+        }
+    }
+
+    // The version an image is whole of; 0 for an empty image, -1 for one
+    // made of two versions.
+    static int versionOf(const cv::Mat& image) {
+        if (image.empty()) {
+            return 0;
+        }
+        double low = 0;
+        double high = 0;
+        cv::minMaxLoc(image.reshape(1), &low, &high);
+        return low == high ? static_cast<int>(low) : -1;
+    }
+
+private:
+    std::string path_;
+    std::string pixels_;
+    off_t pixelOffset_ = 0;
+    int descriptor_ = -1;
+};
+
+class InPlaceRewrite : public ChangingFile, public testing::WithParamInterface<int> {};
+
+// Captures while a thread writes versions in place: bursts of 80 ms, one
+// version right after the other, then a pause. A capture used to hand over
+// the rows of two versions whenever a write was under way at its read; the
+// check of size and times passed, as the write sets the file's time before
+// its bytes land. Now every image is one whole version, or empty.
+TEST_P(InPlaceRewrite, neverGivesAnImageOfTwoVersions) {
+    const std::string path = tree.path("rec/cap/camera2_recorded.bmp");
+    tree.makeFolder("rec/cap");
+    InPlaceVersions versions(path, GetParam());
+    ASSERT_TRUE(configure("camera2,,1," + tree.path("rec")));
+    std::atomic<bool> stop{false};
+    std::thread recorder([&] {
+        for (int version = 1; !stop;) {
+            const auto burstEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(80);
+            while (std::chrono::steady_clock::now() < burstEnd) {
+                versions.write(version);
+                version = version % 255 + 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        }
+    });
+    int torn = 0;
+    int whole = 0;
+    int empty = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::vector<cv::Mat> images = capture();
+        ASSERT_EQ(images.size(), 1u);
+        const int version = InPlaceVersions::versionOf(images[0]);
+        (version < 0 ? torn : version == 0 ? empty : whole) += 1;
+    }
+    stop = true;
+    recorder.join();
+    std::printf("whole %d, empty %d, two versions %d\n", whole, empty, torn);
+    EXPECT_EQ(torn, 0) << "images made of two versions of the file";
+    EXPECT_GT(whole, 0) << "no capture came whole";
+}
+
+// A recorder just ahead of the host: the host captures while the recorder
+// is still writing the file, in four parts a few milliseconds apart. The
+// capture used to hand over the two parts written and the two not yet; now
+// it waits until the file is left alone and hands over the version that the
+// recorder finished, whole.
+TEST_P(InPlaceRewrite, fileBeingWrittenComesWholeOnceFinished) {
+    const std::string path = tree.path("rec/cap/camera2_recorded.bmp");
+    tree.makeFolder("rec/cap");
+    InPlaceVersions versions(path, GetParam());
+    ASSERT_TRUE(configure("camera2,,1," + tree.path("rec")));
+    for (int version = 1; version <= 10; ++version) {
+        std::atomic<int> partsDone{0};
+        std::thread recorder(
+            [&] { versions.write(version, 4, std::chrono::milliseconds(5), &partsDone); });
+        while (partsDone < 2) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        const std::vector<cv::Mat> images = capture();
+        recorder.join();
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(InPlaceVersions::versionOf(images[0]), version) << "0: empty, -1: two versions";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, InPlaceRewrite, testing::Values(8, 32),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 8 ? "straightIntoTheImage" : "throughTheDecoder";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Ways, ChangingFileEitherWay,
                          testing::Values(Way{"straightIntoTheImage", 1, CV_8UC1},

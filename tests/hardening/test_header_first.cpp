@@ -17,8 +17,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -67,6 +69,10 @@ TEST_P(HoleAfterImage, isNotReadAndTheImageIsDecoded) {
         tree.writeFile("rec/cap/camera2_small.bmp", GetParam().bytes()).string();
     const cv::Mat expected = cv::imread(path, cv::IMREAD_UNCHANGED);
     growWithHole(path, twoGiBLessOne);
+    // A file changed moments ago is read twice, to tell one whose write has
+    // ended from one being written: the reads counted here are of a file
+    // left alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ASSERT_TRUE(configure("camera2,,1," + tree.path("rec")));
     const std::uint64_t before = bytesReadSoFar();
     const std::vector<cv::Mat> images = capture();

@@ -108,6 +108,9 @@ TEST_F(HostileTree, rootThatVanishesAfterConfigurationCapturesEmptyAndFailsToRec
 TEST_F(HostileTree, filesChangingWhileCapturesListAndReadThem) {
     constexpr int churnFiles = 20;
     constexpr int stable = 200;
+    // Each capture of files that change as they are read waits for them to
+    // settle, up to two fifths of a second.
+    constexpr int captures = 60;
     writeIdentityBmp(tree, "rec/cap/camera2_stable.bmp", stable);
     std::vector<std::string> churnImages;
     for (int i = 0; i < churnFiles; ++i) {
@@ -144,7 +147,7 @@ TEST_F(HostileTree, filesChangingWhileCapturesListAndReadThem) {
     });
     int stableSeen = 0;
     int churnSeen = 0;
-    for (int captureNumber = 0; captureNumber < 300; ++captureNumber) {
+    for (int captureNumber = 0; captureNumber < captures; ++captureNumber) {
         const Ids ids = identitiesOf(capture());
         ASSERT_LE(ids.size(), std::size_t{churnFiles + 1});
         for (int id : ids) {
@@ -157,7 +160,7 @@ TEST_F(HostileTree, filesChangingWhileCapturesListAndReadThem) {
             }
         }
     }
-    EXPECT_EQ(stableSeen, 300);
+    EXPECT_EQ(stableSeen, captures);
     EXPECT_GT(churnSeen, 0);
 }
 

@@ -96,6 +96,13 @@ public:
     // Whether the file may be decoded; if so, its image is counted.
     bool admit(const DecodeMemory& memory);
 
+    // The images counted against the floor so far; release gives back what a
+    // file counted, before it is read again.
+    std::uint64_t heldBeyondRatio() const { return heldBeyondRatio_; }
+    void release(std::uint64_t bytes) {
+        heldBeyondRatio_ = bytes < heldBeyondRatio_ ? heldBeyondRatio_ - bytes : 0;
+    }
+
 private:
     std::uint64_t heldBeyondRatio_ = 0;
 };

@@ -9,6 +9,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -40,21 +42,104 @@ bool startsAsBmpOrTiff(const FileBytes& start) {
            ImageFormat::Other;
 }
 
+// Two reads of a file come to the same: both the same image, byte for byte,
+// or both none for the same reason.
+bool sameOutcome(const DecodedImage& a, const DecodedImage& b) {
+    if (a.problem != b.problem || a.image.empty() != b.image.empty()) {
+        return false;
+    }
+    if (a.image.empty()) {
+        return true;
+    }
+    if (a.image.size() != b.image.size() || a.image.type() != b.image.type()) {
+        return false;
+    }
+    const std::size_t rowBytes = a.image.cols * a.image.elemSize();
+    for (int row = 0; row < a.image.rows; ++row) {
+        if (std::memcmp(a.image.ptr(row), b.image.ptr(row), rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-DecodedImage CaptureDecoding::decode(const std::string& path) noexcept {
-    // The decoder throws for some damaged headers, and any step may run out
-    // of memory: all of it counts as a file that cannot be decoded.
+// A file whose last change lies within settleTime of its read may be in the
+// middle of a write: the writer's time is set as the write starts, before its
+// bytes land, so the check of size and times after the read passes while
+// the image holds rows of two versions. Such a file is read again once its
+// last change is settleTime old, and the two reads must come to the same;
+// where they do not (the file changed), once more, and the last two must.
+// Otherwise the image is empty. The files of one capture wait together, so
+// a capture waits at most twice settleTime however many of its files are
+// new; a file left alone for settleTime costs nothing more, and a recording
+// written while it is replayed waits at most settleTime per capture for its
+// newest files, which then come whole.
+void CaptureDecoding::decodeAll(const std::vector<std::string>& paths,
+                                std::vector<DecodedImage>& decoded) {
+    struct Unsettled {
+        std::size_t index;
+        const std::string* path;
+        Loaded loaded;
+        std::uint64_t memoryCounted;
+    };
+    std::vector<Unsettled> unsettled;
+    for (const std::string& path : paths) {
+        const std::uint64_t heldBefore = memory_.heldBeyondRatio();
+        Loaded loaded = loadOrRefuse(path);
+        if (loaded.settleLeft.count() == 0) {
+            decoded.push_back(std::move(loaded.decoded));
+            continue;
+        }
+        // Empty until two reads agree, whatever ends the capture meanwhile.
+        decoded.push_back(refused(ImageFileProblem::ChangedWhileRead));
+        unsettled.push_back(
+            {decoded.size() - 1, &path, std::move(loaded), memory_.heldBeyondRatio() - heldBefore});
+    }
+    for (int read = 2; read <= 3 && !unsettled.empty(); ++read) {
+        std::chrono::nanoseconds wait{0};
+        for (const Unsettled& file : unsettled) {
+            wait = std::max(wait, file.loaded.settleLeft);
+        }
+        std::this_thread::sleep_for(wait);
+        std::vector<Unsettled> stillUnsettled;
+        for (Unsettled& file : unsettled) {
+            // The same file, counted once against the capture's memory.
+            memory_.release(file.memoryCounted);
+            const std::uint64_t heldBefore = memory_.heldBeyondRatio();
+            Loaded again = loadOrRefuse(*file.path);
+            file.memoryCounted = memory_.heldBeyondRatio() - heldBefore;
+            if (sameOutcome(file.loaded.decoded, again.decoded)) {
+                decoded[file.index] = std::move(again.decoded);
+            } else {
+                file.loaded = std::move(again);
+                stillUnsettled.push_back(std::move(file));
+            }
+        }
+        unsettled.swap(stillUnsettled);
+    }
+}
+
+DecodedImage CaptureDecoding::decode(const std::string& path) {
+    std::vector<DecodedImage> decoded;
+    decodeAll({path}, decoded);
+    return decoded.front();
+}
+
+// The decoder throws for some damaged headers, and any step may run out of
+// memory: all of it counts as a file that cannot be decoded.
+CaptureDecoding::Loaded CaptureDecoding::loadOrRefuse(const std::string& path) noexcept {
     try {
         return load(path, true);
     } catch (...) {
-        return refused(ImageFileProblem::DecoderFailed);
+        return {refused(ImageFileProblem::DecoderFailed), {}};
     }
 }
 
 ImageFileProblem CaptureDecoding::check(const std::string& path) noexcept {
     try {
-        return load(path, false).problem;
+        return load(path, false).decoded.problem;
     } catch (...) {
         return ImageFileProblem::ReadFailed;
     }
@@ -67,16 +152,21 @@ void CaptureDecoding::endCapture() noexcept {
     }
 }
 
-DecodedImage CaptureDecoding::load(const std::string& path, bool decodeIt) {
+CaptureDecoding::Loaded CaptureDecoding::load(const std::string& path, bool decodeIt) {
     ImageFile file;
     switch (file.open(path)) {
     case ImageFile::Opened::Yes:
         break;
     case ImageFile::Opened::NotRegularFile:
-        return refused(ImageFileProblem::NotRegularFile);
+        return {refused(ImageFileProblem::NotRegularFile), {}};
     case ImageFile::Opened::Failed:
-        return refused(ImageFileProblem::ReadFailed);
+        return {refused(ImageFileProblem::ReadFailed), {}};
     }
+    DecodedImage decoded = loadOpen(file, decodeIt);
+    return {std::move(decoded), file.settleLeft(settleTime)};
+}
+
+DecodedImage CaptureDecoding::loadOpen(ImageFile& file, bool decodeIt) {
     if (file.size() == 0) {
         // Empty, or a kernel file that reports no size: only reading it
         // whole tells what it holds.

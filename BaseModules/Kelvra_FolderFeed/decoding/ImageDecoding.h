@@ -6,7 +6,9 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 class ImageFile;
 
@@ -36,8 +38,12 @@ public:
     // readBuffer is the buffer that captures keep from one to the next.
     explicit CaptureDecoding(FileBytes& readBuffer) noexcept : buffer_(readBuffer) {}
 
-    // Throws nothing.
-    DecodedImage decode(const std::string& path) noexcept;
+    // The images of paths, appended to decoded in their order, one for each
+    // path. Throws only when decoded cannot grow; what it holds then is
+    // whole (decoded, or empty).
+    void decodeAll(const std::vector<std::string>& paths, std::vector<DecodedImage>& decoded);
+    // The image of the single file at path.
+    DecodedImage decode(const std::string& path);
 
     // What decode would hand over, without decoding: None where the file
     // would be decoded. It counts against the capture's memory as decode
@@ -49,8 +55,20 @@ public:
     // needed it at all or it is far larger than needed.
     void endCapture() noexcept;
 
+    // How long after its last change a file counts as left alone by its
+    // writers (decode reads a file changed more recently twice).
+    static constexpr std::chrono::milliseconds settleTime{100};
+
 private:
-    DecodedImage load(const std::string& path, bool decodeIt);
+    // One read of the file at path, and how long until its last change is
+    // settleTime old (zero: it is already).
+    struct Loaded {
+        DecodedImage decoded;
+        std::chrono::nanoseconds settleLeft{0};
+    };
+    Loaded load(const std::string& path, bool decodeIt);
+    Loaded loadOrRefuse(const std::string& path) noexcept;
+    DecodedImage loadOpen(ImageFile& file, bool decodeIt);
     DecodedImage loadThroughDecoder(ImageFile& file, std::uint64_t end, bool decodeIt);
     DecodedImage loadRunLength(ImageFile& file, const DecodeMemory& header, bool decodeIt);
     // Checks and decodes the bytes read into the buffer.

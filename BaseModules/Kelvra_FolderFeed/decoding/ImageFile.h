@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,12 +10,15 @@
 // it.
 struct FileVersion {
     std::uint64_t size = 0;
-    std::int64_t modified = 0; // in the platform's own units
+    // Nanoseconds since the epoch on POSIX, 100-ns units since 1601 on
+    // Windows: what the system clock reads in the same units.
+    std::int64_t modified = 0;
     std::int64_t changed = 0;
 
     friend bool operator==(const FileVersion& a, const FileVersion& b) {
         return a.size == b.size && a.modified == b.modified && a.changed == b.changed;
     }
+    friend bool operator!=(const FileVersion& a, const FileVersion& b) { return !(a == b); }
 };
 
 // count bytes of the file at offset, to be read into place.
@@ -61,6 +65,14 @@ public:
     // Whether the file's size and times are still what they were when it was
     // opened: one that was written to meanwhile may hold rows of two versions.
     bool unchanged() const;
+
+    // How long from now until the file's last change is settle old: zero
+    // for a file left alone that long. A write under way sets the file's
+    // time as it starts, before its bytes land, so a file read within moments
+    // of its last change may hold part of that write. A file changed since it
+    // was opened, or whose time lies ahead of the clock (a share with a clock
+    // of its own), counts as just changed.
+    std::chrono::nanoseconds settleLeft(std::chrono::nanoseconds settle) const;
 
 private:
     int descriptor_ = -1;

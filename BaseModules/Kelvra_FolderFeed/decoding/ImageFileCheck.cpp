@@ -21,6 +21,8 @@ const char* describeProblem(ImageFileProblem problem) {
         return "too large to decode safely";
     case ImageFileProblem::DecoderFailed:
         return "the decoder failed";
+    case ImageFileProblem::ChangedWhileRead:
+        return "changed while it was read";
     }
     return "unknown";
 }

@@ -10,13 +10,13 @@ struct DecodeMemory;
 enum class ImageFileProblem {
     None,             // decoded, or would be
     NotRegularFile,   // a folder, pipe, device or socket; or missing
-    ReadFailed,       // cannot be opened or read, its read would block, or it
-                      // was written to while it was read
+    ReadFailed,       // cannot be opened or read, or its read would block
     NotBmpOrTiff,     // the content is of another format (or none)
     DamagedHeader,    // BMP or TIFF signature, but the header cannot be read
     PixelDataMissing, // uncompressed strips that do not hold all their rows
     TooLargeToDecode, // decoding would take more memory than is safe in the host
     DecoderFailed,    // passed every check, but the decoder gave no image
+    ChangedWhileRead, // written to while it was read: no two reads agreed
 };
 
 // A short reason for people: "not a regular file", "not BMP or TIFF content", ...

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #if !defined(O_CLOEXEC)
@@ -159,4 +160,20 @@ long long ImageFile::readNext(unsigned char* place, std::size_t count) {
 bool ImageFile::unchanged() const {
     struct stat now;
     return ::fstat(descriptor_, &now) == 0 && versionOf(now) == opened_;
+}
+
+std::chrono::nanoseconds ImageFile::settleLeft(std::chrono::nanoseconds settle) const {
+    struct stat info;
+    struct timespec clock;
+    if (::fstat(descriptor_, &info) != 0 || versionOf(info) != opened_ ||
+        ::clock_gettime(CLOCK_REALTIME, &clock) != 0) {
+        return settle;
+    }
+    const std::int64_t lastChange = std::max(opened_.modified, opened_.changed);
+    const std::int64_t age = nanoseconds(clock) - lastChange;
+    if (age < 0) {
+        return settle;
+    }
+    return age >= settle.count() ? std::chrono::nanoseconds(0)
+                                 : settle - std::chrono::nanoseconds(age);
 }

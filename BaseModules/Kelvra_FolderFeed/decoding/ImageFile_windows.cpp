@@ -27,11 +27,25 @@ bool isRegular(unsigned short mode) {
     return (mode & _S_IFMT) == _S_IFREG;
 }
 
-// The runtime keeps times in seconds only: a change within the same second
-// shows in the size at most.
-FileVersion versionOf(const struct _stat64& info) {
-    return {static_cast<std::uint64_t>(std::max<__int64>(info.st_size, 0)),
-            static_cast<std::int64_t>(info.st_mtime), static_cast<std::int64_t>(info.st_ctime)};
+HANDLE handleOf(int descriptor) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// The runtime's status keeps times in seconds only; the handle's own
+// information has them in 100-ns units, as the system clock reads them.
+bool versionOf(int descriptor, FileVersion& version) {
+    const HANDLE handle = handleOf(descriptor);
+    FILE_BASIC_INFO basic;
+    LARGE_INTEGER size;
+    if (handle == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileSizeEx(handle, &size)) {
+        return false;
+    }
+    version = {static_cast<std::uint64_t>(std::max<LONGLONG>(size.QuadPart, 0)),
+               static_cast<std::int64_t>(basic.LastWriteTime.QuadPart),
+               static_cast<std::int64_t>(basic.ChangeTime.QuadPart)};
+    return true;
 }
 
 ImageFile::Opened failureOf(int error) {
@@ -69,14 +83,16 @@ ImageFile::Opened ImageFile::open(const std::string& path) {
     if (!isRegular(info.st_mode)) {
         return Opened::NotRegularFile;
     }
-    opened_ = versionOf(info);
+    if (!versionOf(descriptor_, opened_)) {
+        return Opened::Failed;
+    }
     return Opened::Yes;
 }
 
 // Reads at an offset through the descriptor's handle, as pread does: Windows
 // takes the offset with the read itself.
 bool ImageFile::readAt(std::uint64_t offset, unsigned char* place, std::size_t count) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
+    const HANDLE handle = handleOf(descriptor_);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -187,6 +203,23 @@ long long ImageFile::readNext(unsigned char* place, std::size_t count) {
 }
 
 bool ImageFile::unchanged() const {
-    struct _stat64 now;
-    return _fstat64(descriptor_, &now) == 0 && versionOf(now) == opened_;
+    FileVersion now;
+    return versionOf(descriptor_, now) && now == opened_;
+}
+
+std::chrono::nanoseconds ImageFile::settleLeft(std::chrono::nanoseconds settle) const {
+    FileVersion now;
+    if (!versionOf(descriptor_, now) || now != opened_) {
+        return settle;
+    }
+    FILETIME clock;
+    GetSystemTimePreciseAsFileTime(&clock);
+    const std::int64_t clockNow = static_cast<std::int64_t>(
+        (std::uint64_t(clock.dwHighDateTime) << 32) | clock.dwLowDateTime);
+    const std::int64_t age = clockNow - std::max(opened_.modified, opened_.changed);
+    if (age < 0) {
+        return settle;
+    }
+    const std::chrono::nanoseconds aged(age * 100);
+    return aged >= settle ? std::chrono::nanoseconds(0) : settle - aged;
 }
