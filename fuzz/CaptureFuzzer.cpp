@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "Kelvra_FolderFeed.h"
+#include "MyThread.h"
 
 #include "support/TempTree.h"
 
@@ -14,6 +15,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +31,9 @@ std::unique_ptr<Kelvra_FolderFeed> module;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceModuleOutput();
+    // Nobody else writes the fuzzer's files: they need not be left alone
+    // for a moment before they are read.
+    MyThread::setSettleTime(std::chrono::nanoseconds(0));
     tree = std::make_unique<TempTree>();
     tree->makeFolder("rec/cap");
     module = std::make_unique<Kelvra_FolderFeed>();

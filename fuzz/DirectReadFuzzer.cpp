@@ -1,11 +1,12 @@
 // The bytes of one image file, read the way a capture reads them, against
-// cv::imread of the same file. Whenever a file is read straight into its
-// image (DirectLayout.h), that image must be the decoder's: the same type,
-// size and bytes. A file that goes through the decoder must be given the
-// bytes the decoder reads of the file, so that it decodes as imread does,
-// to the same image or to none; only files that the capture refuses before
-// decoding (too large to decode safely, rows missing from the file, ...) are
-// left out, as imread would take the memory that the capture refuses.
+// cv::imdecode of all of the same bytes. Whenever a file is read straight into
+// its image (DirectLayout.h), that image must be the decoder's: the same
+// type, size and bytes. A file that goes through the decoder is given only
+// the part of it that the decoder reads, and that must decode as the whole
+// file does, to the same image or to none. Only files that the capture
+// refuses before decoding (too large to decode safely, rows missing from the
+// file, ...) are left out, as the decoder would take the memory that the
+// capture refuses.
 
 #include "FuzzSupport.h"
 
@@ -16,6 +17,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,27 +41,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tree->writeFile("image", std::string(reinterpret_cast<const char*>(data), size));
     FileBytes buffer;
-    CaptureDecoding capture(buffer);
+    // Nobody else writes the file: it need not be left alone for a moment.
+    CaptureDecoding capture(buffer, std::chrono::nanoseconds(0));
     const DecodedImage decoded = capture.decode(path);
     if (decoded.problem != ImageFileProblem::None &&
         decoded.problem != ImageFileProblem::DecoderFailed) {
         return 0;
     }
-    const cv::Mat expected = cv::imread(path, cv::IMREAD_UNCHANGED);
+    cv::Mat expected;
+    try {
+        const cv::Mat encoded(1, static_cast<int>(size), CV_8UC1, const_cast<std::uint8_t*>(data));
+        expected = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+        // Some headers make the decoder throw rather than give no image.
+    }
     const cv::Mat& image = decoded.image;
     const char* way = decoded.direct ? "read straight into an image" : "decoded from memory";
     if (expected.empty() != image.empty()) {
-        fuzzFailure(std::string(way) + (image.empty() ? ": no image, but imread gives one"
-                                                      : ": an image, but imread gives none"));
+        fuzzFailure(std::string(way) + (image.empty()
+                                            ? ": no image, but the whole file gives one"
+                                            : ": an image, but the whole file gives none"));
     }
     if (expected.empty()) {
         return 0;
     }
     if (image.size() != expected.size() || image.type() != expected.type()) {
-        fuzzFailure(std::string(way) + ", of another size or type than imread's");
+        fuzzFailure(std::string(way) + ", of another size or type than the whole file's");
     }
     if (std::memcmp(image.data, expected.data, expected.total() * expected.elemSize()) != 0) {
-        fuzzFailure(std::string(way) + ", with pixels that differ from imread's");
+        fuzzFailure(std::string(way) + ", with pixels that differ from the whole file's");
     }
     return 0;
 }

@@ -26,6 +26,9 @@ struct ReadBufferSlot {
     FileBytes spare;
 };
 
+std::atomic<std::int64_t> settleNanoseconds{
+    std::chrono::nanoseconds(CaptureDecoding::settleTime).count()};
+
 ReadBufferSlot& readBufferSlot() {
     static NeverDestroyed<ReadBufferSlot> slot;
     return slot.get();
@@ -62,7 +65,7 @@ void loadImages(CaptureJob& job) {
     const auto paths =
         selectPathsToLoad(job.cameraName, listCaptureFolder(*job.folder, job.cameraName));
     FileBytes buffer = borrowReadBuffer();
-    CaptureDecoding decoding(buffer);
+    CaptureDecoding decoding(buffer, std::chrono::nanoseconds(settleNanoseconds.load()));
     std::vector<DecodedImage> decoded;
     try {
         decoding.decodeAll(paths, decoded);
@@ -118,6 +121,10 @@ void MyThread::releaseCaptureMemory() {
     ReadBufferSlot& slot = readBufferSlot();
     const std::lock_guard<std::mutex> lock(slot.mutex);
     FileBytes().swap(slot.spare);
+}
+
+void MyThread::setSettleTime(std::chrono::nanoseconds settle) {
+    settleNanoseconds.store(settle.count());
 }
 
 bool MyThread::startedInThisProcess() const {

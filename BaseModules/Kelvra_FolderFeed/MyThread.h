@@ -7,6 +7,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,12 @@ public:
     // Gives back the memory that captures keep from one to the next; only
     // when no capture runs and none can start (the module is closed).
     static void releaseCaptureMemory();
+
+    // How long after its last change a file counts as left alone
+    // (CaptureDecoding::settleTime). Only a fuzz target, which writes its
+    // files and captures them at once and knows that nobody else writes
+    // them, sets another.
+    static void setSettleTime(std::chrono::nanoseconds settle);
 
 protected:
     void run() override;

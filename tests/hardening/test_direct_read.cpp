@@ -17,6 +17,7 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -59,7 +60,9 @@ void expectSameAsImread(const std::string& path, const cv::Mat& image) {
 
 DecodedImage decodeAsACaptureDoes(const std::string& path) {
     FileBytes buffer;
-    CaptureDecoding capture(buffer);
+    // Nobody else writes the test's files: they need not be left alone for
+    // a moment before they are read.
+    CaptureDecoding capture(buffer, std::chrono::nanoseconds(0));
     return capture.decode(path);
 }
 

@@ -163,7 +163,7 @@ CaptureDecoding::Loaded CaptureDecoding::load(const std::string& path, bool deco
         return {refused(ImageFileProblem::ReadFailed), {}};
     }
     DecodedImage decoded = loadOpen(file, decodeIt);
-    return {std::move(decoded), file.settleLeft(settleTime)};
+    return {std::move(decoded), file.settleLeft(settle_)};
 }
 
 DecodedImage CaptureDecoding::loadOpen(ImageFile& file, bool decodeIt) {

@@ -35,8 +35,16 @@ struct DecodedImage {
 // (CaptureDecodeMemory).
 class CaptureDecoding {
 public:
+    // How long after its last change a file counts as left alone by its
+    // writers (decodeAll reads a file changed more recently twice).
+    static constexpr std::chrono::milliseconds settleTime{100};
+
     // readBuffer is the buffer that captures keep from one to the next.
-    explicit CaptureDecoding(FileBytes& readBuffer) noexcept : buffer_(readBuffer) {}
+    // settle is settleTime; code that writes a file and decodes it at once,
+    // and knows that nobody else writes it (a fuzz target), may give 0.
+    explicit CaptureDecoding(FileBytes& readBuffer,
+                             std::chrono::nanoseconds settle = settleTime) noexcept
+        : buffer_(readBuffer), settle_(settle) {}
 
     // The images of paths, appended to decoded in their order, one for each
     // path. Throws only when decoded cannot grow; what it holds then is
@@ -55,10 +63,6 @@ public:
     // needed it at all or it is far larger than needed.
     void endCapture() noexcept;
 
-    // How long after its last change a file counts as left alone by its
-    // writers (decode reads a file changed more recently twice).
-    static constexpr std::chrono::milliseconds settleTime{100};
-
 private:
     // One read of the file at path, and how long until its last change is
     // settleTime old (zero: it is already).
@@ -75,6 +79,7 @@ private:
     DecodedImage decodeBuffer(bool decodeIt);
 
     FileBytes& buffer_;
+    std::chrono::nanoseconds settle_;
     CaptureDecodeMemory memory_;
     std::size_t largestBufferUse_ = 0;
 };
