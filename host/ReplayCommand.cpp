@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,6 +41,19 @@ std::vector<std::string> parameterStrings(const ReplayOptions& options) {
     return params;
 }
 
+// Capture numbers are whole numbers up to INT_MAX, the most a host's own
+// count of captures holds: a replay whose last capture would be numbered
+// past it is refused, naming both values, rather than numbered negatively.
+std::string lastCaptureTooHigh(const ReplayOptions& options, int captures) {
+    return "--start " + std::to_string(options.start) + " with " +
+           (options.captures > 0 ? "--captures " + std::to_string(captures)
+                                 : "one pass of " + std::to_string(captures) + " captures") +
+           " would number the last capture " +
+           std::to_string(static_cast<long long>(options.start) + captures - 1) +
+           ", past the highest capture number " + std::to_string(INT_MAX) +
+           ": lower --start or --captures";
+}
+
 std::string progressText(const char* what, int done, int total, double seconds) {
     char text[128];
     std::snprintf(text, sizeof text, "%s: %d of %d captures (%.1f captures/s)", what, done, total,
@@ -55,19 +69,34 @@ void checkBeforeLoading(const std::vector<std::string>& params, const ReplayOpti
         const ParameterFields fields = parameterFieldsOf(param);
         if (fields.complete) {
             checkRecordingRoot(fields.root);
+            roots.push_back(fields.root);
         }
-        roots.push_back(fields.root);
+    }
+    if (options.captures > 0 && options.start > INT_MAX - (options.captures - 1)) {
+        throw CommandError(ExitStatus::BadCommandLine,
+                           lastCaptureTooHigh(options, options.captures));
+    }
+    if (options.saveFolder.empty() && options.sheetPath.empty()) {
+        return;
+    }
+    // Outputs stay out of every folder that the walk reaches, links
+    // followed: found by the module's own walk, as it will walk.
+    std::vector<RecordingReach> recordings;
+    for (const std::string& root : roots) {
+        recordings.emplace_back(root);
     }
     if (!options.saveFolder.empty()) {
         checkPngWriter("--save");
-        for (const std::string& root : roots) {
-            checkSaveFolder(options.saveFolder, root);
+        checkSaveFolder(options.saveFolder, nullptr);
+        for (const RecordingReach& recording : recordings) {
+            checkSaveFolder(options.saveFolder, &recording);
         }
     }
     if (!options.sheetPath.empty()) {
         checkPngWriter("--sheet");
-        for (const std::string& root : roots) {
-            checkSheetPath(options.sheetPath, root);
+        checkSheetPath(options.sheetPath, nullptr);
+        for (const RecordingReach& recording : recordings) {
+            checkSheetPath(options.sheetPath, &recording);
         }
     }
 }
@@ -222,6 +251,9 @@ ExitStatus runReplay(const ReplayOptions& options) {
         cameraList.push_back(camera.get());
     }
     const int captures = capturesToTake(options, cameras);
+    if (options.start > INT_MAX - (captures - 1)) {
+        throw CommandError(ExitStatus::BadCommandLine, lastCaptureTooHigh(options, captures));
+    }
     ReplayOutputs outputs(options.saveFolder, options.sheetPath, options.sheetRows, station);
     skipTo(cameras, options.start, stop);
 

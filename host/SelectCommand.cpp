@@ -110,12 +110,7 @@ ExitStatus runSelect(const SelectOptions& options) {
     }
     const std::vector<ChosenFolder> chosen = chooseFolders(options, folders);
     const PartialName names = partialNameFor(options.out);
-    if (isWithin(names.finalPath.string(), options.root)) {
-        throw CommandError(ExitStatus::BadCommandLine,
-                           "OUT " + options.out + " is inside the recording " + options.root +
-                               ": every folder beneath the root is a capture, so the links "
-                               "would become captures; choose a folder outside it");
-    }
+    checkSelectionFolder(names.finalPath.string(), RecordingReach(options.root, folders));
     refuseExistingContent(names.finalPath);
 
     PartialFolder partial(names.partialPath);

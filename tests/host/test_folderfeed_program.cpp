@@ -401,6 +401,15 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "--captures: '99999999999' is more than 2147483647; give a whole number from "
                   "1 to 2147483647"},
+        // The captures' numbers used to wrap to -2147483648 and on, in the
+        // lines, the saved folders and the manifest, with exit status 0.
+        UserError{"startAndCapturesPastTheHighestNumber",
+                  {"replay", "ROOT", "--camera", "camera1", "--start", "2147483647", "--captures",
+                   "3", "--save", "TREE/saved"},
+                  2,
+                  "folderfeed: --start 2147483647 with --captures 3 would number the last "
+                  "capture 2147483649, past the highest capture number 2147483647: lower "
+                  "--start or --captures"},
         UserError{"saveIntoFullFolder",
                   {"replay", "ROOT", "--camera", "camera1", "--save", "TREE/full"},
                   5,

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -275,5 +276,71 @@ TEST(ContactSheetRows, areLabelledWithTheirFolderAndEmptyCapturesStandOut) {
     EXPECT_GT(cv::norm(emptyCapture, unreadable, cv::NORM_INF), 80.0)
         << emptyCapture << " against " << unreadable;
 }
+
+// The entries of a folder, to tell that nothing was written there.
+std::size_t entriesIn(const std::string& folder) {
+    std::size_t count = 0;
+    for (auto it = fs::directory_iterator(folder); it != fs::directory_iterator(); ++it) {
+        ++count;
+    }
+    return count;
+}
+
+struct OutputThroughALink {
+    std::string name;
+    // Arguments; ROOT is the recording, SHARED the folder outside it that a
+    // capture folder links to.
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+class OutputsThroughALink : public testing::TestWithParam<OutputThroughALink> {};
+
+// A capture folder of the recording is a link to a folder outside its root,
+// and the walk enters it. An output inside that folder lies inside the
+// recording as surely as one inside the root: it was let through, as its
+// path text does not start with the root's, and a 4-capture recording then
+// replayed as 17. Every output is refused, naming the link, and nothing is
+// written.
+TEST_P(OutputsThroughALink, isRefusedNamingTheLinkAndNothingIsWritten) {
+    TempTree tree;
+    for (const char* folder : {"a", "b", "c"}) {
+        writeIdentityBmp(tree, std::string("rec/") + folder + "/camera3P.bmp", 1);
+    }
+    writeIdentityBmp(tree, "shared/camera3P.bmp", 2);
+    tree.makeLink("rec/d", tree.path("shared"));
+    const Placeholders placeholders = {{"ROOT", tree.path("rec")}, {"SHARED", tree.path("shared")}};
+    const ProgramResult result = folderfeed(substituted(GetParam().arguments, placeholders));
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    EXPECT_NE(result.err.find(substituted(GetParam().message, placeholders)), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("which the recording reaches through the link " + tree.path("rec/d")),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(entriesIn(tree.path("shared")), 1u) << "something was written into the recording";
+    EXPECT_EQ(entriesIn(tree.path("rec")), 4u) << "something was written into the recording";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, OutputsThroughALink,
+    testing::Values(
+        OutputThroughALink{"save",
+                           {"replay", "ROOT", "--camera", "camera3P", "--save", "SHARED/saved"},
+                           "--save SHARED/saved is inside the recording ROOT, in ROOT/d"},
+        OutputThroughALink{"saveThroughTheLinkItself",
+                           {"replay", "ROOT", "--camera", "camera3P", "--save", "ROOT/d/saved"},
+                           "--save ROOT/d/saved is inside the recording ROOT, in ROOT/d"},
+        OutputThroughALink{"sheet",
+                           {"replay", "ROOT", "--camera", "camera3P", "--sheet", "SHARED/s.png"},
+                           "--sheet SHARED/s.png is inside the recording ROOT, in ROOT/d"},
+        OutputThroughALink{
+            "sheetInANewFolder",
+            {"replay", "ROOT", "--camera", "camera3P", "--sheet", "SHARED/sheets/s.png"},
+            "--sheet SHARED/sheets/s.png would make the folder SHARED/sheets inside the "
+            "recording ROOT, in ROOT/d"},
+        OutputThroughALink{"select",
+                           {"select", "ROOT", "SHARED/chosen"},
+                           "OUT SHARED/chosen is inside the recording ROOT, in ROOT/d"}),
+    [](const testing::TestParamInfo<OutputThroughALink>& info) { return info.param.name; });
 
 } // namespace

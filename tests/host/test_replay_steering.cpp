@@ -109,6 +109,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "starting at capture 1"}),
     [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
+// Without --captures a replay takes the rest of the pass that its first
+// capture is in; from --start 2147483645, that is five captures of five
+// folders, the last numbered past the highest capture number. Refused,
+// naming both values, rather than numbered negatively.
+TEST(ReplayStart, onePassPastTheHighestCaptureNumberIsRefused) {
+    TempTree tree;
+    writeSteeringRecording(tree);
+    const ProgramResult result =
+        folderfeed({"replay", tree.path("rec"), "--camera", "camera3N", "--start", "2147483645"});
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    EXPECT_NE(result.err.find("folderfeed: --start 2147483645 with one pass of 5 captures would "
+                              "number the last capture 2147483649, past the highest capture "
+                              "number 2147483647: lower --start or --captures"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("capture -"), std::string::npos) << result.out;
+}
+
 double summarySeconds(const std::string& out) {
     std::smatch match;
     const std::regex seconds(" decoded in ([0-9.]+) s ");
