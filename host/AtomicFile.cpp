@@ -29,14 +29,6 @@ std::string systemReason(int error) {
     return std::generic_category().message(error);
 }
 
-// A name beside target that no other writer uses: this process's id and a
-// count of its own temporary files.
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
-    return target.parent_path() /
-           ("." + target.filename().string() + ".partial-" + std::to_string(getpid()) + "-" +
-            std::to_string(temporaryCount.fetch_add(1)));
-}
-
 // The bytes to path; the errno of the first step that failed, or 0.
 int writeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes,
               const char* mode) {
@@ -54,6 +46,22 @@ int writeFile(const std::filesystem::path& path, const std::vector<unsigned char
     return error;
 }
 
+} // namespace
+
+std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
+    return target.parent_path() /
+           ("." + target.filename().string() + ".partial-" + std::to_string(getpid()) + "-" +
+            std::to_string(temporaryCount.fetch_add(1)));
+}
+
+std::filesystem::path temporaryFolderBeside(const std::filesystem::path& target) {
+    return temporaryBeside(target);
+}
+
+int writeWholeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+    return writeFile(path, bytes, "wb");
+}
+
 // Renames from over to: the target is replaced whole, on Windows too, where
 // a plain rename refuses an existing target.
 void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
@@ -67,8 +75,6 @@ void replaceFile(const std::filesystem::path& from, const std::filesystem::path&
     std::filesystem::rename(from, to, error);
 #endif
 }
-
-} // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target)
     : target_(std::move(target)), temporary_(temporaryBeside(target_)) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // A file that appears under its name whole or not at all. The bytes go to a
@@ -33,3 +34,17 @@ private:
     std::filesystem::path temporary_;
     bool pending_ = false;
 };
+
+// A name beside target that no other writer uses, for a temporary file or
+// folder: hidden, with this process's id and a count of its own.
+std::filesystem::path temporaryBeside(const std::filesystem::path& target);
+std::filesystem::path temporaryFolderBeside(const std::filesystem::path& target);
+
+// The bytes to path, created or cut to nothing first; the errno of the first
+// step that failed, or 0.
+int writeWholeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+
+// Renames from over to: the target is replaced whole, on Windows too, where
+// a plain rename refuses an existing target.
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::error_code& error);

@@ -1,7 +1,9 @@
 #include "ContactSheetFile.h"
 
+#include "AtomicFile.h"
 #include "Console.h"
 #include "ExitStatus.h"
+#include "StopRequest.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -56,12 +58,19 @@ ContactSheetFile::ContactSheetFile(fs::path path, int maxCaptures)
                                    path_.string() + ": " + error.message());
         }
     }
-    pending_ = std::make_unique<AtomicFile>(path_);
+    staging_ = temporaryFolderBeside(path_);
+    std::error_code error;
+    fs::create_directory(staging_, error);
+    if (error) {
+        throw CommandError(ExitStatus::OutputFailed, "cannot write the contact sheet " +
+                                                         path_.string() + ": " + error.message());
+    }
+    StopRequest::removePagesOnSecondSignal(staging_.string(), 0);
 }
 
 ContactSheetFile::~ContactSheetFile() {
-    pending_.reset();
-    if (pagesWritten_ > 0) {
+    removeStaging();
+    if (pagesWritten_ > 0 && published_) {
         return;
     }
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
@@ -79,26 +88,35 @@ fs::path ContactSheetFile::pagePath(int page) const {
     return path_.parent_path() / (path_.stem().string() + number + path_.extension().string());
 }
 
-void ContactSheetFile::writePage(AtomicFile& file, const ContactSheet& page, bool announce) {
+fs::path ContactSheetFile::stagedPage(int page) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%03d.png", page);
+    return staging_ / name;
+}
+
+void ContactSheetFile::writePage(const ContactSheet& page, bool announce) {
+    const fs::path target = pagesWritten_ == 0 && announce ? path_ : pagePath(pagesWritten_ + 1);
     if (announce) {
-        printNote("writing contact sheet " + file.target().string() + " ...");
+        printNote("writing contact sheet " + target.string() + " ...");
     } else {
-        showProgress("writing contact sheet " + file.target().string());
+        showProgress("writing contact sheet " + target.string());
     }
     const cv::Mat image = page.render();
     largestPage_ = std::max(largestPage_, capturesOnPage_);
-    file.commit(encodePng(image, file.target()));
+    const fs::path staged = stagedPage(pagesWritten_ + 1);
+    // A second Ctrl-C while this page is written removes it and the rest.
+    StopRequest::removePagesOnSecondSignal(staging_.string(), pagesWritten_ + 1);
+    const int error = writeWholeFile(staged, encodePng(image, target));
+    if (error != 0) {
+        throw CommandError(ExitStatus::OutputFailed, "cannot write the contact sheet " +
+                                                         target.string() + ": " +
+                                                         std::generic_category().message(error));
+    }
     ++pagesWritten_;
 }
 
 void ContactSheetFile::startNewPage() {
-    // A second page: the first becomes sheet-001.png.
-    if (pagesWritten_ == 0) {
-        pending_ = nullptr;
-        pending_ = std::make_unique<AtomicFile>(pagePath(1));
-    }
-    writePage(*pending_, page_, false);
-    pending_ = std::make_unique<AtomicFile>(pagePath(pagesWritten_ + 1));
+    writePage(page_, false);
     page_ = ContactSheet();
     capturesOnPage_ = 0;
 }
@@ -125,9 +143,72 @@ void ContactSheetFile::addCapture(int captureNumber, const std::vector<SheetCapt
     ++capturesDrawn_;
 }
 
+void ContactSheetFile::publish() {
+    const auto rename = [](const fs::path& from, const fs::path& to) {
+        std::error_code error;
+        replaceFile(from, to, error);
+        if (error) {
+            throw CommandError(ExitStatus::OutputFailed, "cannot write the contact sheet " +
+                                                             to.string() + ": " + error.message());
+        }
+    };
+    if (pagesWritten_ == 1) {
+        rename(stagedPage(1), path_);
+    } else {
+        for (int page = 1; page <= pagesWritten_; ++page) {
+            rename(stagedPage(page), pagePath(page));
+        }
+    }
+    published_ = true;
+    StopRequest::removePagesOnSecondSignal(std::string(), 0);
+    // The earlier sheet's pages that no page of this one replaced: its
+    // numbered pages past this one's last, and its single file beside
+    // numbered pages, or its numbered pages beside a single file.
+    const std::string stem = path_.stem().string() + "-";
+    const std::string extension = path_.extension().string();
+    std::error_code error;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator
+             it(path_.parent_path().empty() ? fs::path(".") : path_.parent_path(), error),
+         end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < stem.size() + 3 + extension.size() || name.rfind(stem, 0) != 0 ||
+            name.compare(name.size() - extension.size(), extension.size(), extension) != 0) {
+            continue;
+        }
+        const std::string digits =
+            name.substr(stem.size(), name.size() - stem.size() - extension.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const unsigned long page = std::stoul(digits);
+        if (pagesWritten_ == 1 || page > static_cast<unsigned long>(pagesWritten_)) {
+            stale.push_back(it->path());
+        }
+    }
+    if (pagesWritten_ > 1) {
+        stale.push_back(path_);
+    }
+    for (const fs::path& page : stale) {
+        fs::remove(page, error);
+    }
+}
+
+void ContactSheetFile::removeStaging() noexcept {
+    if (staging_.empty()) {
+        return;
+    }
+    StopRequest::removePagesOnSecondSignal(std::string(), 0);
+    std::error_code error;
+    fs::remove_all(staging_, error);
+    staging_.clear();
+}
+
 std::string ContactSheetFile::finish() {
-    writePage(*pending_, page_, true);
-    pending_ = nullptr;
+    writePage(page_, true);
+    publish();
+    removeStaging();
     clearProgress();
     std::string note;
     if (pagesWritten_ == 1) {

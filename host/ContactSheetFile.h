@@ -1,10 +1,8 @@
 #pragma once
 
-#include "AtomicFile.h"
 #include "ContactSheet.h"
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +10,14 @@
 // (SheetLayout::maxPageHeight) gives the file asked for; a longer one gives
 // numbered pages beside it, sheet-001.png, sheet-002.png, ..., each written
 // as soon as it is full, so that no page is larger than a viewer opens and
-// a long replay holds one page in memory. Every page is written through a
-// temporary file and appears whole or not at all.
+// a long replay holds one page in memory.
+//
+// A replay leaves exactly its own pages under the sheet's name. Its pages
+// are written into a hidden folder beside the sheet, and only once the
+// whole sheet is written do they take their names, and the pages of an
+// earlier sheet of the same name that they do not replace are removed: until
+// then the earlier sheet stays whole, and a shorter sheet over a longer one
+// never looks like one sheet with the earlier one's last pages.
 //
 // A station's capture shows every camera's images, camera by camera, and
 // stays on one page unless it is higher than a page by itself.
@@ -49,17 +53,23 @@ public:
 
 private:
     std::filesystem::path pagePath(int page) const;
-    void writePage(AtomicFile& file, const ContactSheet& page, bool announce);
+    std::filesystem::path stagedPage(int page) const;
+    void writePage(const ContactSheet& page, bool announce);
     void startNewPage();
+    // Gives the staged pages their names, then removes the earlier sheet's
+    // pages that they did not replace.
+    void publish();
+    void removeStaging() noexcept;
 
     std::filesystem::path path_;
+    std::filesystem::path staging_;
+    bool published_ = false;
     int maxCaptures_;
     int capturesSeen_ = 0;
     int capturesDrawn_ = 0;
     int pagesWritten_ = 0;
     int largestPage_ = 0;
     int capturesOnPage_ = 0;
-    std::unique_ptr<AtomicFile> pending_;
     ContactSheet page_;
     std::vector<std::filesystem::path> madeFolders_; // deepest last
 };

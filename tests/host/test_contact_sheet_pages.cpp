@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,168 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContactSheetPages,
                          [](const testing::TestParamInfo<PagesCase>& info) {
                              return std::to_string(info.param.captures) + "captures";
                          });
+
+struct PagingCase {
+    std::string name;
+    // camera3N's images in each capture folder, in replay order.
+    std::vector<int> images;
+    // Each capture also shows camera3P's one image, as a station's second
+    // camera.
+    bool station = false;
+    std::vector<int> pageHeights;
+};
+
+class ContactSheetPaging : public testing::TestWithParam<PagingCase> {};
+
+// Captures of several lines of cells, alone and in a station, fill a page up
+// to the height a viewer opens and no further: a page exactly at the limit
+// is kept whole, and the capture that would take it past goes to the next.
+// Counting one line per capture made pages of 4,204 pixels.
+TEST_P(ContactSheetPaging, fillsPagesToTheLimitAndNeverPastIt) {
+    const PagingCase& param = GetParam();
+    TempTree tree;
+    int image = 0;
+    for (std::size_t capture = 0; capture < param.images.size(); ++capture) {
+        char folder[32];
+        std::snprintf(folder, sizeof folder, "c%03d", static_cast<int>(capture));
+        for (int i = 0; i < param.images[capture]; ++i) {
+            writeIdentityBmp(
+                tree, std::string("rec/") + folder + "/camera3N_" + std::to_string(i) + ".bmp",
+                ++image % 250);
+        }
+        writeIdentityBmp(tree, std::string("rec/") + folder + "/camera3P.bmp", 1);
+    }
+    std::vector<std::string> arguments = {"replay", tree.path("rec"), "--camera", "camera3N"};
+    if (param.station) {
+        arguments.insert(arguments.end(), {"--camera", "camera3P"});
+    }
+    arguments.insert(arguments.end(),
+                     {"--sheet-rows", "1000", "--sheet", tree.path("sheets/run.png")});
+    const ProgramResult result = folderfeed(arguments);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const std::vector<std::string> pages = filesIn(tree.path("sheets"));
+    ASSERT_EQ(pages.size(), param.pageHeights.size()) << result.err;
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        const cv::Mat sheet = cv::imread(tree.path("sheets/" + pages[page]), cv::IMREAD_COLOR);
+        EXPECT_EQ(sheet.rows, param.pageHeights[page]) << pages[page];
+        EXPECT_LE(sheet.rows, SheetLayout::maxPageHeight) << pages[page];
+    }
+}
+
+// Heights: the gap above the first capture, then for each capture of L lines
+// its band and lines, and the gap below it.
+int pageOf(const std::vector<int>& lines) {
+    int height = SheetLayout::gap;
+    for (int l : lines) {
+        height += SheetLayout::captureHeight(l) + SheetLayout::gap;
+    }
+    return height;
+}
+
+std::vector<int> repeated(int count, int value) {
+    return std::vector<int>(static_cast<std::size_t>(count), value);
+}
+
+std::vector<int> joined(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContactSheetPaging,
+    testing::Values(
+        // 24 captures of one line and one of two: exactly 4096 pixels, one page.
+        PagingCase{"pageExactlyAtTheLimit",
+                   joined(repeated(24, 1), {9}),
+                   false,
+                   {pageOf(joined(repeated(24, 1), {2}))}},
+        // One line more: the last capture would take the page past the
+        // limit, and starts the next.
+        PagingCase{"oneLineMoreStartsTheNextPage",
+                   joined({9, 9}, repeated(23, 1)),
+                   false,
+                   {pageOf(joined({2, 2}, repeated(22, 1))), pageOf({1})}},
+        // Nine images make two lines: thirteen captures to a page, not 25.
+        PagingCase{"capturesOfNineImages",
+                   repeated(15, 9),
+                   false,
+                   {pageOf(repeated(13, 2)), pageOf(repeated(2, 2))}},
+        // A station's capture is a band per camera, kept on one page.
+        PagingCase{"stationOfTwoLinesAndOne",
+                   repeated(10, 9),
+                   true,
+                   {pageOf(joined(repeated(8, 2), repeated(8, 1))),
+                    pageOf(joined(repeated(2, 2), repeated(2, 1)))}}),
+    [](const testing::TestParamInfo<PagingCase>& info) { return info.param.name; });
+
+// The bytes of a file, to tell whether a run replaced it.
+std::string bytesOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Replays of different lengths to one sheet name, one after the other. A
+// shorter sheet over a longer one left the longer one's last pages beside
+// its own, to be taken for one sheet; each replay now leaves exactly its own
+// pages, and the earlier ones stay whole until the new sheet is complete.
+TEST(ContactSheetPages, eachReplayLeavesExactlyItsOwnPages) {
+    TempTree tree;
+    writeIdentityBmp(tree, "rec/a/camera3N_0.bmp", 77);
+    const auto replay = [&](int captures) {
+        const ProgramResult result =
+            folderfeed({"replay", tree.path("rec"), "--camera", "camera3N", "--captures",
+                        std::to_string(captures), "--sheet-rows", "1000", "--sheet",
+                        tree.path("sheets/run.png")});
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+    };
+    replay(100); // four pages
+    ASSERT_EQ(
+        filesIn(tree.path("sheets")),
+        (std::vector<std::string>{"run-001.png", "run-002.png", "run-003.png", "run-004.png"}));
+    replay(30); // two pages: 25 and 5 captures
+    ASSERT_EQ(filesIn(tree.path("sheets")),
+              (std::vector<std::string>{"run-001.png", "run-002.png"}));
+    EXPECT_EQ(cv::imread(tree.path("sheets/run-002.png")).rows, SheetLayout::sheetHeight(5));
+    replay(10); // one page
+    EXPECT_EQ(filesIn(tree.path("sheets")), std::vector<std::string>{"run.png"});
+    replay(60); // three pages again
+    EXPECT_EQ(filesIn(tree.path("sheets")),
+              (std::vector<std::string>{"run-001.png", "run-002.png", "run-003.png"}));
+}
+
+// While a replay runs, the earlier sheet of its name stays as it was, every
+// page of it, even once the new sheet's first pages are full.
+TEST(ContactSheetPages, earlierSheetStaysWholeUntilTheNewOneIsComplete) {
+    TempTree tree;
+    writeIdentityBmp(tree, "rec/a/camera3N_0.bmp", 77);
+    writeIdentityBmp(tree, "rec/b/camera3N_0.bmp", 88);
+    const std::string sheet = tree.path("sheets/run.png");
+    ASSERT_EQ(folderfeed({"replay", tree.path("rec"), "--camera", "camera3N", "--captures", "60",
+                          "--sheet-rows", "1000", "--sheet", sheet})
+                  .status,
+              0);
+    const std::vector<std::string> earlier = filesIn(tree.path("sheets"));
+    std::map<std::string, std::string> earlierBytes;
+    for (const std::string& name : earlier) {
+        earlierBytes[name] = bytesOf(tree.path("sheets/" + name));
+    }
+    RunningProgram replay(FOLDERFEED_PROGRAM_PATH,
+                          {"replay", tree.path("rec"), "--camera", "camera3N", "--start", "1",
+                           "--captures", "40", "--rate", "20", "--sheet-rows", "1000", "--sheet",
+                           sheet});
+    // The first page, of 25 captures, is full by capture 26.
+    ASSERT_TRUE(replay.waitForOutput("capture 30 ", 30)) << "the replay did not get going";
+    EXPECT_EQ(filesIn(tree.path("sheets")).size(), earlier.size() + 1) << "its hidden folder";
+    for (const std::string& name : earlier) {
+        EXPECT_EQ(bytesOf(tree.path("sheets/" + name)), earlierBytes[name])
+            << name << " changed before the new sheet was complete";
+    }
+    const ProgramResult result = replay.finish();
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(filesIn(tree.path("sheets")),
+              (std::vector<std::string>{"run-001.png", "run-002.png"}));
+    EXPECT_NE(bytesOf(tree.path("sheets/run-001.png")), earlierBytes["run-001.png"]);
+}
 
 cv::Vec3b pixelAt(const cv::Mat& sheet, cv::Point origin) {
     return sheet.at<cv::Vec3b>(
