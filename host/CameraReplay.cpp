@@ -2,6 +2,7 @@
 
 #include "CameraNames.h"
 #include "ExitStatus.h"
+#include "LostCapture.h"
 #include "RecordingWalk.h"
 
 #include <QByteArray>
@@ -109,16 +110,22 @@ void CameraReplay::skip() {
 CaptureRecord CameraReplay::take(int number) {
     CaptureRecord record;
     record.number = number;
+    takeModuleWarningsOfThisThread();
     const Clock::time_point start = Clock::now();
     module_->run();
     module_->getResult(record.images, nullptr);
     record.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    record.moduleWarnings = takeModuleWarningsOfThisThread();
     return record;
 }
 
 void CameraReplay::report(CaptureRecord& record, bool traceAlways, Verbosity verbosity) {
     record.emptyReasons.assign(record.images.size(), std::string());
-    if (traceAlways || record.hasEmptyImage()) {
+    if (record.images.empty()) {
+        record.lost = lostCaptureMessage(record.moduleWarnings, sources_->folderOf(record.number))
+                          .value_or(std::string());
+    }
+    if (record.lost.empty() && (traceAlways || record.hasEmptyImage())) {
         std::vector<std::string> paths = sources_->pathsOf(record.number);
         if (paths.size() != record.images.size()) {
             record.sourcesChanged = true;
@@ -136,12 +143,15 @@ void CameraReplay::report(CaptureRecord& record, bool traceAlways, Verbosity ver
     totals_.add(record.images);
     incomplete_ += record.isIncomplete() ? 1 : 0;
 
-    const bool problem = record.isIncomplete() || record.sourcesChanged;
+    const bool problem = record.isIncomplete() || record.sourcesChanged || !record.lost.empty();
     if (verbosity == Verbosity::Quiet && !problem && record.timeNote.empty()) {
         return;
     }
     printLine(captureLine(record.number, label_, sources_->shortFolderOf(record.number),
                           record.images, record.milliseconds, record.timeNote));
+    if (!record.lost.empty()) {
+        printLine("  " + record.lost);
+    }
     if (record.sourcesChanged) {
         printLine("  the folder " + sources_->folderOf(record.number) + " now lists a different " +
                   "number of files than the module read: did the recording change?");

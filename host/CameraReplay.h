@@ -24,6 +24,11 @@ struct CaptureRecord {
     // Why each empty image is empty, by index; empty text for the others.
     std::vector<std::string> emptyReasons;
     bool sourcesChanged = false;
+    // Why the capture handed over nothing although its folder lists files:
+    // abandoned or skipped by the module (LostCapture.h); empty otherwise.
+    std::string lost;
+    // The module's warnings about this capture.
+    std::vector<std::string> moduleWarnings;
 
     bool hasEmptyImage() const;
     // What --strict fails on.

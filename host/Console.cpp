@@ -68,7 +68,12 @@ const char* levelName(QtMsgType type) {
     return "log";
 }
 
+thread_local std::vector<std::string> warningsOfThisThread;
+
 void showModuleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg) {
+        warningsOfThisThread.push_back(text.toStdString());
+    }
     const bool everything = showEveryLogLine.load();
     if (!everything && (type == QtDebugMsg || type == QtInfoMsg)) {
         return;
@@ -115,4 +120,10 @@ ModuleLogOutput::ModuleLogOutput(Verbosity verbosity) {
 
 ModuleLogOutput::~ModuleLogOutput() {
     qInstallMessageHandler(nullptr);
+}
+
+std::vector<std::string> takeModuleWarningsOfThisThread() {
+    std::vector<std::string> warnings;
+    warnings.swap(warningsOfThisThread);
+    return warnings;
 }

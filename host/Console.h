@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Everything the program shows goes through here, never through std::cerr,
 // which may be filtered (OpenCvMessages.h). Module log lines arrive on
@@ -36,3 +37,9 @@ public:
     ModuleLogOutput(const ModuleLogOutput&) = delete;
     ModuleLogOutput& operator=(const ModuleLogOutput&) = delete;
 };
+
+// The module's warnings logged on the calling thread since the last call,
+// which it takes: a module logs what became of a capture on the thread that
+// called run(), so that each camera of a station, on a thread of its own,
+// learns about its own capture.
+std::vector<std::string> takeModuleWarningsOfThisThread();

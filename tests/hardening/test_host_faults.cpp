@@ -8,6 +8,7 @@
 #include "ProgramRun.h"
 
 #include "lifetime/TimeLimits.h"
+#include "support/StuckFileSystem.h"
 #include "support/TempTree.h"
 #include "support/TestImages.h"
 
@@ -105,61 +106,6 @@ TEST_F(HostFault, exitHandlerRegisteredAfterLoadingStillGetsItsImages) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "at exit: pending true 1\nat exit: capture [2]\n") << run.err;
 }
-
-// A FUSE file system mounted at a folder of the recording, whose one file
-// never answers a read until the server is told to (SIGUSR1).
-class StuckFileSystem {
-public:
-    // Empty when it is mounted; otherwise why it could not be.
-    std::string mount(const fs::path& folder) {
-        if (std::string(FOLDERFEED_STUCK_FS_PATH).empty()) {
-            return "the FUSE development files (libfuse3-dev) were missing at configuration";
-        }
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-            return "/dev/fuse is missing or may not be opened here";
-        }
-        folder_ = folder;
-        fs::create_directories(folder_);
-        server_ = fork();
-        if (server_ == 0) {
-            execl(FOLDERFEED_STUCK_FS_PATH, FOLDERFEED_STUCK_FS_PATH, folder_.c_str(), nullptr);
-            _exit(127);
-        }
-        const auto giveUpAt = Clock::now() + std::chrono::seconds(10);
-        struct stat file;
-        while (::stat((folder_ / "camera2.bmp").c_str(), &file) != 0) {
-            int status = 0;
-            if (waitpid(server_, &status, WNOHANG) == server_) {
-                server_ = -1;
-                return "the FUSE server could not mount (no permission to mount here?)";
-            }
-            if (Clock::now() > giveUpAt) {
-                return "the FUSE file system did not come up within 10 s";
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
-    }
-
-    pid_t server() const { return server_; }
-
-    ~StuckFileSystem() {
-        if (server_ <= 0) {
-            return;
-        }
-        // Detached first, so that nothing waits on the server any more.
-        if (::umount2(folder_.c_str(), MNT_DETACH) != 0) {
-            const std::string command = "fusermount3 -u -z '" + folder_.string() + "'";
-            [[maybe_unused]] const int ignored = std::system(command.c_str());
-        }
-        kill(server_, SIGKILL);
-        waitpid(server_, nullptr, 0);
-    }
-
-private:
-    fs::path folder_;
-    pid_t server_ = -1;
-};
 
 class StuckRead : public HostFault {
 protected:

@@ -1,6 +1,7 @@
 #include "ContactSheet.h"
 #include "CsvFile.h"
 #include "Folderfeed.h"
+#include "support/StuckFileSystem.h"
 #include "support/TempTree.h"
 #include "support/TestImages.h"
 
@@ -433,5 +434,34 @@ INSTANTIATE_TEST_SUITE_P(
             3,
             "cannot load module library TREE/none.so: no such file"}),
     [](const testing::TestParamInfo<StationError>& info) { return info.param.name; });
+
+// A station with one camera on a share that stops answering: its capture is
+// abandoned at the module's deadline and handed over nothing. That was told
+// as a recording that changed under the replay; the line now says what
+// happened, the deadline and the folder, and the other camera goes on.
+TEST(StationReplay, cameraOnAShareThatStopsAnsweringIsToldAsAbandonedNotAsAChangedRecording) {
+    TempTree tree;
+    StuckFileSystem share;
+    const std::string problem = share.mount(tree.root() / "shared/a");
+    if (!problem.empty()) {
+        GTEST_SKIP() << "no file system whose reads never return: " << problem;
+    }
+    writeIdentityBmp(tree, "shared/b/camera2.bmp", 2);
+    writeStationRecording(tree, "rec", {"x", "y"});
+    const ProgramResult result =
+        runProgram(FOLDERFEED_PROGRAM_PATH,
+                   {"replay", "--param", "camera2,,1," + tree.path("shared"), "--param",
+                    "camera3P,,1," + tree.path("rec"), "--captures", "2"},
+                   110);
+    share.release();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("did the recording change"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("  the capture was abandoned: the module did not load " +
+                              tree.path("shared/a") + " within its deadline of 60 s"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("capture 1 camera2 (b): 1 image"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("capture 0 camera3P (x): 1 image"), std::string::npos) << result.out;
+}
 
 } // namespace
