@@ -124,6 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"camera12_SprfDiffuseReflectionImage.bmp", 2},
                   {"camera1_SprfSpecularReflectionImage.bmp", 1}},
                  {1, 2}},
+        // The keys count letter case, as the camera name does: a path with
+        // a key in other letters is selected but holds no kind, and is never
+        // read.
+        KindCase{"keyInOtherLetterCaseIsNoKind",
+                 {{"camera1_sprfdiffusereflectionimage.bmp", 12},
+                  {"camera1_SPRFSPECULARREFLECTIONIMAGE.bmp", 11},
+                  {"camera1_SprfSpecularReflectionImage.bmp", 1},
+                  {"camera1_SprfDiffuseReflectionImage.bmp", 2}},
+                 {1, 2}},
         KindCase{"pathWithTwoKeysIsReadInEachPass",
                  {{"camera1_SprfShapeImage1_SprfShapeImage2.bmp", 34},
                   {"camera1_SprfSpecularReflectionImage.bmp", 1},

@@ -12,6 +12,12 @@
 #include <windows.h>
 #else
 #include "support/DropPrivileges.h"
+
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -20,6 +26,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -228,22 +236,78 @@ TEST(CollectSubFolders, linksThatShareFoldersAreWalkedAlongEveryPath) {
               2 + 4 + 8 + 16);
 }
 
+// What work gives, run in a child process: a walk or listing without its
+// bound would run for days, and the child is killed after mostSeconds, so
+// that the test fails on its figures, not on the suite's timeout. nullopt
+// when the child gave nothing in time.
+std::optional<std::string> runInAChild(int mostSeconds, const std::function<std::string()>& work) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const std::string report = work();
+        [[maybe_unused]] const ssize_t written = ::write(channel[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(mostSeconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > giveUpAt) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ::close(channel[0]);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string report(256, '\0');
+    const ssize_t got = ::read(channel[0], report.data(), report.size());
+    ::close(channel[0]);
+    report.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return report;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Six levels of 32 links: 32^6 paths to the bottom folder. The walk stops with
 // the error for too many links, naming the path at which it passed its bound,
-// after the paths that came before it, and long before it has walked them all.
+// after the paths that came before it: no more folders reached again than the
+// bound allows for a real tree of seven folders, in well under a second.
 TEST(CollectSubFolders, linksWhosePathsMultiplyStopWithTheLinkErrorNamingThePath) {
     const TempTree tree(memoryTempFolder());
     linkLevels(tree, 6, 32);
-    Paths folders;
-    try {
-        collectSubFolders(tree.path("L0"), folders);
-        FAIL() << "walked " << folders.size() << " folders";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.code(), std::make_error_code(std::errc::too_many_symbolic_link_levels));
-        ASSERT_FALSE(folders.empty());
-        EXPECT_EQ(error.path1().string(), folders.back());
-        EXPECT_LT(folders.size(), 20000u);
-    }
+    const std::optional<std::string> report = runInAChild(30, [&] {
+        const auto started = std::chrono::steady_clock::now();
+        Paths folders;
+        bool linkError = false;
+        try {
+            collectSubFolders(tree.path("L0"), folders);
+        } catch (const fs::filesystem_error& error) {
+            linkError =
+                error.code() == std::make_error_code(std::errc::too_many_symbolic_link_levels) &&
+                !folders.empty() && error.path1().string() == folders.back();
+        }
+        return std::to_string(folders.size()) + " " + (linkError ? "1" : "0") + " " +
+               std::to_string(secondsSince(started));
+    });
+    ASSERT_TRUE(report.has_value()) << "the walk went on for more than 30 s";
+    std::size_t folders = 0;
+    int linkError = 0;
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(report->c_str(), "%zu %d %lf", &folders, &linkError, &seconds), 3);
+    EXPECT_EQ(linkError, 1) << "no link error naming the last folder";
+    // L1 to L6 are reached the first time, each once.
+    constexpr std::uint64_t firstFolders = 6;
+    EXPECT_GT(folders, firstFolders + WalkBound::repeatFolderAllowance / 2);
+    EXPECT_LE(folders, firstFolders + WalkBound::repeatFolderAllowance +
+                           WalkBound::repeatFactor * firstFolders + 1);
+    EXPECT_LT(seconds, 5.0);
 }
 
 // One calibration folder, with a folder of its own, linked from 10,000
@@ -357,26 +421,32 @@ TEST(ListFilesByPattern, linksThatShareFoldersAreListedAlongEveryPathWithinTheBo
 TEST(ListFilesByPattern, linksWhosePathsMultiplyAreEnteredWithinTheBoundsFigures) {
     const TempTree tree(memoryTempFolder());
     linkLevels(tree, 6, 32);
-    const auto started = std::chrono::steady_clock::now();
-    Paths listed;
-    listFilesByPattern(tree.path("L0"), listed, "bmp");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // Reached the first time: L0 to L6 and the bottom file.
-    constexpr std::uint64_t firstFolders = 7;
+    const std::optional<std::string> report = runInAChild(30, [&] {
+        const auto started = std::chrono::steady_clock::now();
+        Paths listed;
+        listFilesByPattern(tree.path("L0"), listed, "bmp");
+        const auto bottoms =
+            std::count_if(listed.begin(), listed.end(), [](const std::string& path) {
+                return path.find("bottom.bmp") != std::string::npos;
+            });
+        return std::to_string(listed.size() - static_cast<std::size_t>(bottoms)) + " " +
+               std::to_string(bottoms) + " " + std::to_string(secondsSince(started));
+    });
+    ASSERT_TRUE(report.has_value()) << "the listing went on for more than 30 s";
+    std::size_t folders = 0;
+    std::size_t bottoms = 0;
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(report->c_str(), "%zu %zu %lf", &folders, &bottoms, &seconds), 3);
+    // Reached the first time: L1 to L6.
+    constexpr std::uint64_t firstFolders = 6;
     const std::uint64_t mostEnteredAgain =
         WalkBound::repeatFolderAllowance + WalkBound::repeatFactor * firstFolders;
-    const std::uint64_t folders = static_cast<std::uint64_t>(
-        std::count_if(listed.begin(), listed.end(), [](const std::string& path) {
-            return path.find("bottom.bmp") == std::string::npos;
-        }));
-    const std::uint64_t bottoms = listed.size() - folders;
     EXPECT_GT(bottoms, 1000u) << "the bound stopped the listing early";
-    // Each folder entered lists at most 32 folders; each bottom file lies in
-    // a folder entered.
+    // Each bottom file lies in a folder entered; each folder entered lists
+    // at most 32 folders.
     EXPECT_LE(bottoms, mostEnteredAgain + 1);
-    EXPECT_LE(folders, 32 * (mostEnteredAgain + firstFolders));
-    EXPECT_LT(seconds, 10.0) << listed.size() << " paths";
+    EXPECT_LE(folders, 32 * (mostEnteredAgain + firstFolders + 1));
+    EXPECT_LT(seconds, 5.0) << folders << " folders, " << bottoms << " files";
 }
 #endif
 

@@ -273,4 +273,77 @@ INSTANTIATE_TEST_SUITE_P(
                  FileReadResult::NotRegularFile}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
+// The capture's memory guard on its own, without decoding or allocating
+// anything: each file of a capture as its header describes it, and whether
+// the capture decodes it. What counts is the whole of what decoding takes
+// (the image and the decoder's buffers) against the image data that the
+// file holds; judged on the image alone, a 2.4 MB Deflate TIFF of 16384 x
+// 16384 in one strip decoded at 1.38 GB, and no end-to-end test noticed,
+// as the decoder's own limits stopped the files that they used.
+struct FileOfACapture {
+    std::uint64_t imageBytes;
+    std::uint64_t workingBytes;
+    std::uint64_t dataBytes;
+    bool admitted;
+};
+
+struct AdmissionCase {
+    const char* name;
+    std::vector<FileOfACapture> files;
+};
+
+class CaptureMemoryAdmission : public testing::TestWithParam<AdmissionCase> {};
+
+TEST_P(CaptureMemoryAdmission, admitsWhatTheFilesHoldAndOneFloorBeyond) {
+    CaptureDecodeMemory memory;
+    for (std::size_t i = 0; i < GetParam().files.size(); ++i) {
+        const FileOfACapture& file = GetParam().files[i];
+        DecodeMemory estimate;
+        estimate.format = ImageFormat::Tiff;
+        estimate.headerRead = true;
+        estimate.imageBytes = file.imageBytes;
+        estimate.workingBytes = file.workingBytes;
+        estimate.dataBytes = file.dataBytes;
+        EXPECT_EQ(memory.admit(estimate), file.admitted) << "file " << i;
+    }
+}
+
+constexpr std::uint64_t MiB = std::uint64_t(1) << 20;
+constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, CaptureMemoryAdmission,
+    testing::Values(
+        // Within the ratio: a camera's frame, however many of them.
+        AdmissionCase{"camerasFramesWithinTheRatio",
+                      {{5 * MiB, 1 * MiB, 5 * MiB, true},
+                       {5 * MiB, 1 * MiB, 5 * MiB, true},
+                       {600 * MiB, 600 * MiB, 600 * MiB, true}}},
+        // The image alone is within 256 bytes per file byte, the decoding
+        // is not, and it is past the floor: refused.
+        AdmissionCase{"workingBuffersPastTheRatioAndTheFloor",
+                      {{256 * MiB, 1154 * MiB, 2400 * 1024, false}}},
+        // Past the ratio but within the floor: admitted, once.
+        AdmissionCase{"pastTheRatioWithinTheFloor",
+                      {{300 * MiB, 100 * MiB, 1 * MiB, true},
+                       {300 * MiB, 100 * MiB, 1 * MiB, true},
+                       // 600 MiB of images held beyond the ratio, and this
+                       // one's 500 MiB of decoding: past the floor together.
+                       {400 * MiB, 100 * MiB, 1 * MiB, false},
+                       // A file within the ratio is decoded whatever is held.
+                       {100 * MiB, 100 * MiB, 1 * MiB, true},
+                       {400 * MiB, 10 * MiB, 10 * MiB, true}}},
+        // The floor holds the images kept, not their decoding buffers,
+        // which go once the file is decoded.
+        AdmissionCase{"floorCountsTheImagesKept",
+                      {{100 * MiB, 700 * MiB, 1 * MiB, true},
+                       {100 * MiB, 700 * MiB, 1 * MiB, true},
+                       {100 * MiB, 700 * MiB, 1 * MiB, true},
+                       {100 * MiB, 700 * MiB, 1 * MiB, false}}},
+        AdmissionCase{"exactlyAtTheFloor", {{GiB - 1 * MiB, 1 * MiB, 1 * MiB, true}}},
+        AdmissionCase{"oneByteOverTheFloor", {{GiB - 1 * MiB, 1 * MiB + 1, 1 * MiB, false}}},
+        AdmissionCase{"exactlyAtTheRatio", {{200 * GiB, 56 * GiB, GiB, true}, {1, 0, 0, true}}},
+        AdmissionCase{"oneByteOverTheRatio", {{200 * GiB, 56 * GiB + 1, GiB, false}}}),
+    [](const testing::TestParamInfo<AdmissionCase>& info) { return info.param.name; });
+
 } // namespace
