@@ -175,7 +175,8 @@ TEST_P(SpecialFileAsModule, isRefusedAtOnceNamingWhatItIs) {
     const bool answered = outcome.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!answered) {
+    // The loader may open what it waits on more than once.
+    while (outcome.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
         release();
     }
     const std::string message = outcome.get();
