@@ -3,12 +3,16 @@
 // header layout that the decoder reads, so that no layout slips past the
 // capture's memory limit and no real image is counted as more than it is.
 
+#include "decoding/BmpRunLength.h"
 #include "decoding/DecodeMemory.h"
 #include "decoding/FileBytes.h"
 
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <initializer_list>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -345,5 +349,96 @@ INSTANTIATE_TEST_SUITE_P(
         AdmissionCase{"exactlyAtTheRatio", {{200 * GiB, 56 * GiB, GiB, true}, {1, 0, 0, true}}},
         AdmissionCase{"oneByteOverTheRatio", {{200 * GiB, 56 * GiB + 1, GiB, false}}}),
     [](const testing::TestParamInfo<AdmissionCase>& info) { return info.param.name; });
+
+// The walk through a run-length stream, code by code as the decoder walks
+// it: where the decoder stops, and whether it gives an image. The
+// differential table (test_direct_read.cpp) holds the walk to the decoder on
+// whole files; these rows hold the codes whose effect is easy to get wrong,
+// and images so tall that walking them row by row would take seconds.
+struct RunLengthCase {
+    const char* name;
+    std::string stream;
+    RunLengthImage image;
+    RunLengthWalk::Outcome outcome;
+    std::uint64_t bytes;
+};
+
+std::string codes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int value : values) {
+        bytes.push_back(static_cast<char>(value));
+    }
+    return bytes;
+}
+
+std::string repeatedCodes(std::initializer_list<int> values, int times) {
+    std::string bytes;
+    for (int i = 0; i < times; ++i) {
+        bytes += codes(values);
+    }
+    return bytes;
+}
+
+class RunLengthStream : public testing::TestWithParam<RunLengthCase> {};
+
+TEST_P(RunLengthStream, endsWhereTheDecoderStops) {
+    const RunLengthCase& row = GetParam();
+    const auto started = std::chrono::steady_clock::now();
+    const RunLengthWalk walk = walkRunLength(
+        reinterpret_cast<const unsigned char*>(row.stream.data()), row.stream.size(), row.image);
+    EXPECT_EQ(walk.outcome, row.outcome);
+    EXPECT_EQ(walk.bytes, row.bytes);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+              0.5);
+}
+
+constexpr auto ends = RunLengthWalk::Outcome::Ends;
+constexpr auto refused = RunLengthWalk::Outcome::Refused;
+constexpr auto runsOut = RunLengthWalk::Outcome::RunsOut;
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RunLengthStream,
+    testing::Values(
+        RunLengthCase{"rle8EndOfBitmapFillsTheRest", codes({0, 1, 9, 9}), {4, 3, 8}, ends, 2},
+        RunLengthCase{
+            "rle8EndOfLineForEachRow", repeatedCodes({0, 0}, 3) + "xx", {4, 3, 8}, ends, 6},
+        // A run that ends its row moves on: the end of line after it moves
+        // no further, and the run that fills the last row ends the stream.
+        RunLengthCase{"rle8RunToTheRowsEndThenEndOfLine",
+                      codes({4, 7, 0, 0, 4, 7, 0, 0}),
+                      {4, 2, 8},
+                      ends,
+                      6},
+        RunLengthCase{"rle8NoOpDeltasThenEndOfBitmap",
+                      repeatedCodes({0, 2, 0, 0}, 1000) + codes({0, 1}),
+                      {4, 3, 8},
+                      ends,
+                      4002},
+        RunLengthCase{"rle8DeltaPastTheLastRow", codes({0, 2, 1, 9}), {4, 3, 8}, ends, 4},
+        RunLengthCase{"rle8AbsoluteRunIsPaddedToAWord",
+                      codes({0, 3, 1, 2, 3, 0, 1, 5, 0, 1}),
+                      {4, 1, 8},
+                      ends,
+                      8},
+        RunLengthCase{"rle8RunPastTheRowIsRefused", codes({5, 7}), {4, 3, 8}, refused, 2},
+        RunLengthCase{"rle8StreamThatEndsEarlyRunsOut", codes({0, 0, 0, 0}), {4, 3, 8}, runsOut, 4},
+        RunLengthCase{"rle8DeltaCutShortRunsOut", codes({0, 2, 1}), {4, 3, 8}, runsOut, 2},
+        // RLE4 takes an end of bitmap for an end of line, and a delta's rows
+        // for nothing.
+        RunLengthCase{
+            "rle4EndOfBitmapEndsOnlyTheRow", codes({0, 1, 0, 1, 0, 1}), {4, 3, 4}, ends, 6},
+        RunLengthCase{
+            "rle4DeltaMovesAlongTheRowOnly", codes({0, 2, 4, 200, 0, 0, 0, 0}), {4, 3, 4}, ends, 8},
+        RunLengthCase{
+            "rle4AbsoluteRunIsPaddedToAWord", codes({0, 3, 0x12, 0x30, 0, 0}), {3, 1, 4}, ends, 6},
+        RunLengthCase{"zeroWidthIsRefusedUnread", codes({0, 0}), {0, 1000000000, 4}, refused, 0},
+        RunLengthCase{
+            "aGigabyteOrMoreIsRefusedUnread", codes({0, 1}), {32768, 32768, 8}, refused, 0},
+        // Rows by the billion, filled at once.
+        RunLengthCase{
+            "endOfBitmapOverNearlyABillionRows", codes({0, 1}), {1, 1000000000, 8}, ends, 2},
+        RunLengthCase{
+            "runOverNearlyABillionRows", codes({1, 5, 0, 1}), {1, 1000000000, 8}, ends, 4}),
+    [](const testing::TestParamInfo<RunLengthCase>& info) { return info.param.name; });
 
 } // namespace

@@ -21,19 +21,28 @@ public:
 
     // The decoder's fill of count pixels with one colour: it goes on into
     // the next rows, and moves to the next row whenever it stands at a row's
-    // end, also for a count of 0.
+    // end, also for a count of 0. The decoder fills row by row; the rows
+    // are counted here at once, so that a code that skips a billion rows
+    // costs no more than any other. Needs a width above 0.
     void fill(U64 count) {
-        do {
-            const U64 take = count < width_ - x_ ? count : width_ - x_;
-            count -= take;
-            x_ += take;
-            if (x_ >= width_) {
-                x_ = 0;
-                if (++y_ >= height_) {
-                    break;
-                }
-            }
-        } while (count > 0);
+        const U64 take = count < width_ - x_ ? count : width_ - x_;
+        count -= take;
+        x_ += take;
+        if (x_ < width_) {
+            return;
+        }
+        x_ = 0;
+        if (++y_ >= height_ || count == 0) {
+            return;
+        }
+        // Every whole row moves to the next; what is left stays in the row.
+        const U64 rows = count / width_;
+        if (rows >= height_ - y_) {
+            y_ = height_;
+            return;
+        }
+        y_ += rows;
+        x_ = count % width_;
     }
 
 private:
@@ -168,6 +177,12 @@ RunLengthWalk walkRle4(Stream& stream, Position& position) {
 
 RunLengthWalk walkRunLength(const unsigned char* stream, std::size_t size,
                             const RunLengthImage& image) {
+    // The decoder refuses an image without pixels before it reads its stream,
+    // and one of a gigabyte or more as it starts to.
+    if (image.width == 0 || image.height == 0 || image.width > (U64(1) << 30) ||
+        image.width * image.height >= (U64(1) << 30)) {
+        return {RunLengthWalk::Outcome::Refused, 0};
+    }
     Stream bytes(stream, size);
     Position position(image);
     return image.bits == 4 ? walkRle4(bytes, position) : walkRle8(bytes, position);
