@@ -29,6 +29,21 @@ namespace {
 std::unique_ptr<TempTree> tree;
 std::string path;
 
+cv::Mat decodedWhole(const std::uint8_t* data, std::size_t size) {
+    try {
+        const cv::Mat encoded(1, static_cast<int>(size), CV_8UC1, const_cast<std::uint8_t*>(data));
+        return cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+        // Some headers make the decoder throw rather than give no image.
+        return cv::Mat();
+    }
+}
+
+bool sameImage(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() &&
+           (a.empty() || std::memcmp(a.data, b.data, a.total() * a.elemSize()) == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -48,12 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decoded.problem != ImageFileProblem::DecoderFailed) {
         return 0;
     }
-    cv::Mat expected;
-    try {
-        const cv::Mat encoded(1, static_cast<int>(size), CV_8UC1, const_cast<std::uint8_t*>(data));
-        expected = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception&) {
-        // Some headers make the decoder throw rather than give no image.
+    const cv::Mat expected = decodedWhole(data, size);
+    // Some damaged headers make the decoder hand over pixels it never wrote
+    // (a colour model of three samples with one declared): such an image
+    // differs from one decoding of the same bytes to the next, and says
+    // nothing about what the capture read.
+    if (!sameImage(expected, decodedWhole(data, size))) {
+        return 0;
     }
     const cv::Mat& image = decoded.image;
     const char* way = decoded.direct ? "read straight into an image" : "decoded from memory";
