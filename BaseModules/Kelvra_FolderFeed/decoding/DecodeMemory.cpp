@@ -397,7 +397,8 @@ std::optional<TiffPieces> estimatedSingleStrip(const TiffDirectory& directory,
     directorySpace = saturatingSum(
         {directorySpace, saturatingProduct({directory.entries().size(), big ? 20u : 12u})});
     for (const TiffEntry& entry : directory.entries()) {
-        const U64 size = TiffDirectory::typeSize(entry.type);
+        // libtiff takes a value of type 0 for a byte here.
+        const U64 size = entry.type == 0 ? 1 : TiffDirectory::typeSize(entry.type);
         if (size == 0) {
             return std::nullopt; // libtiff refuses the directory
         }
