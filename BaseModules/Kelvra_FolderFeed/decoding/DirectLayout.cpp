@@ -141,9 +141,96 @@ std::optional<std::vector<U64>> table(const TiffDirectory& directory, std::uint1
     return directory.integers(*entry, count);
 }
 
+// libtiff reads many tags with checks of its own, and some of those refuse
+// the whole directory (a MinSampleValue of another type than SHORT, say), so
+// that the decoder gives no image. The direct way takes only directories
+// whose every tag is one that it reads itself, or plain metadata in the type
+// that the TIFF specification gives it, each tag once; any other directory
+// is left to the decoder, which answers for it.
+bool onlyTagsOfKnownEffect(const TiffDirectory& directory) {
+    for (const TiffEntry& entry : directory.entries()) {
+        if (directory.countOf(entry.tag) != 1) {
+            return false;
+        }
+        const auto typeIs = [&entry](std::uint16_t type, std::uint64_t count = 0) {
+            return entry.type == type && (count == 0 || entry.count == count);
+        };
+        switch (entry.tag) {
+        case tiffImageWidth:
+        case tiffImageLength:
+        case tiffBitsPerSample:
+        case tiffCompression:
+        case tiffPhotometric:
+        case tiffFillOrder:
+        case tiffStripOffsets:
+        case tiffOrientation:
+        case tiffSamplesPerPixel:
+        case tiffRowsPerStrip:
+        case tiffStripByteCounts:
+        case tiffPlanarConfig:
+        case tiffPredictor:
+        case tiffSampleFormat:
+            continue;         // read, with their types checked, below
+        case 269:             // DocumentName
+        case 270:             // ImageDescription
+        case 271:             // Make
+        case 272:             // Model
+        case 285:             // PageName
+        case 305:             // Software
+        case 306:             // DateTime
+        case 315:             // Artist
+        case 316:             // HostComputer
+        case 33432:           // Copyright
+            if (!typeIs(2)) { // ASCII
+                return false;
+            }
+            continue;
+        case 282:                // XResolution
+        case 283:                // YResolution
+        case 286:                // XPosition
+        case 287:                // YPosition
+            if (!typeIs(5, 1)) { // RATIONAL
+                return false;
+            }
+            continue;
+        case 254: // NewSubfileType
+            if (!typeIs(4, 1)) {
+                return false;
+            }
+            continue;
+        case 255: // SubfileType
+        case 296: // ResolutionUnit
+            if (!typeIs(3, 1)) {
+                return false;
+            }
+            continue;
+        case 297: // PageNumber
+            if (!typeIs(3, 2)) {
+                return false;
+            }
+            continue;
+        // The colorimetry of RGB, which only conversions from other colour
+        // models use.
+        case 318: // WhitePoint
+            if (!typeIs(5, 2)) {
+                return false;
+            }
+            continue;
+        case 319: // PrimaryChromaticities
+            if (!typeIs(5, 6)) {
+                return false;
+            }
+            continue;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<DirectLayout> tiffLayout(ByteSource& file) {
     const auto directory = TiffDirectory::readFirst(file);
-    if (!directory || !directory->headerIsStandard()) {
+    if (!directory || !directory->headerIsStandard() || !onlyTagsOfKnownEffect(*directory)) {
         return std::nullopt;
     }
     constexpr U64 none = std::numeric_limits<U64>::max();
