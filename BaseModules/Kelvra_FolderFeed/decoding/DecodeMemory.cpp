@@ -384,9 +384,12 @@ std::optional<TiffPieces> estimatedSingleStrip(const TiffDirectory& directory,
     if (!offset || offset->empty() || offset->front() == 0) {
         return std::nullopt;
     }
-    if (counts != nullptr) {
+    // libtiff reads byte counts of type SHORT, LONG or LONG8 only; counts of
+    // another type, none at all or none in the file are 0 to it, as is a
+    // missing table.
+    if (counts != nullptr && (counts->type == 3 || counts->type == 4 || counts->type == 16)) {
         const auto count = directory.integers(*counts, 1);
-        if (!count || count->empty() || count->front() != 0) {
+        if (count && !count->empty() && count->front() != 0) {
             return std::nullopt;
         }
     }
