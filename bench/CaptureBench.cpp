@@ -2,7 +2,7 @@
 
 #include "Interleaved.h"
 
-#include "decoding/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 
 #include <QByteArray>
 
@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+
+using namespace folderfeed;
 
 namespace {
 

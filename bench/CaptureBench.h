@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModuleLibrary.h"
 #include "Recording.h"
+#include "loading/ModuleLibrary.h"
 
 #include <ostream>
 #include <string>

@@ -1,8 +1,8 @@
 #include "InstanceBench.h"
 
 #include "Interleaved.h"
-#include "ModuleLibrary.h"
 #include "ProcessMemory.h"
+#include "loading/ModuleLibrary.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #include "Recording.h"
 
-#include "search/CaptureSelection.h"
+#include "CaptureSelection.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+
+using namespace folderfeed;
 
 namespace {
 

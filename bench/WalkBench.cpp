@@ -15,6 +15,8 @@
 #include <system_error>
 #include <unistd.h>
 
+using namespace folderfeed;
+
 namespace fs = std::filesystem;
 
 namespace {

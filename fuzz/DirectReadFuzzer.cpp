@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+using namespace folderfeed;
+
 namespace {
 
 std::unique_ptr<TempTree> tree;
@@ -47,7 +49,6 @@ bool sameImage(const cv::Mat& a, const cv::Mat& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    silenceModuleOutput();
     tree = std::make_unique<TempTree>();
     path = tree->path("image");
     return 0;

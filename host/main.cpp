@@ -1,18 +1,20 @@
 // folderfeed: replays, checks and makes recordings for the folder camera
 // module, as a host application would drive it.
 
-#include "CommandLine.h"
-#include "CommandLineErrors.h"
-#include "Console.h"
-#include "ExitStatus.h"
-#include "ModuleLibrary.h"
-#include "OpenCvMessages.h"
-#include "ProgramLocation.h"
+#include "cli/CommandLine.h"
+#include "cli/CommandLineErrors.h"
+#include "console/Console.h"
+#include "console/ExitStatus.h"
+#include "console/OpenCvMessages.h"
+#include "loading/ModuleLibrary.h"
+#include "loading/ProgramLocation.h"
 
 #include <CLI/CLI.hpp>
 
 #include <exception>
 #include <vector>
+
+using namespace folderfeed;
 
 namespace {
 

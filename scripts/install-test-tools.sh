@@ -16,10 +16,10 @@ test_tools=(
     valgrind
     # The benchmark's cv::VideoCapture baseline.
     libopencv-videoio-dev
-    # A FUSE file system whose reads never return (tests/hardening/stuck_fs).
+    # A FUSE file system whose reads never return (tests/support/stuck_fs).
     fuse3 libfuse3-dev
     # Image files from writers other than OpenCV, and hostile ones made with
-    # zlib (tests/hardening).
+    # zlib (tests/support).
     imagemagick libtiff-tools python3-tifffile zlib1g-dev
     # The Windows cross check: mingw-w64 builds the walkers and their tests for
     # Windows x64, Wine runs them (scripts/checks/windows-cross.sh); what the

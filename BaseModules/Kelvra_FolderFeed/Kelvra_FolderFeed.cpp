@@ -1,16 +1,17 @@
 #include "Kelvra_FolderFeed.h"
 
+#include "CaptureSelection.h"
 #include "ModuleState.h"
 #include "MyThread.h"
+#include "ParameterString.h"
+#include "base/CancellationOff.h"
+#include "base/NeverDestroyed.h"
 #include "collectSubFolders.h"
-#include "lifetime/CancellationOff.h"
 #include "lifetime/CaptureDrain.h"
 #include "lifetime/LibraryPin.h"
 #include "lifetime/ModuleLock.h"
-#include "lifetime/NeverDestroyed.h"
 #include "lifetime/StuckWorkers.h"
 #include "lifetime/TimeLimits.h"
-#include "search/CaptureSelection.h"
 
 #include <QDebug>
 #include <QString>
@@ -18,6 +19,9 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+
+// The module's own code; the names the design fixes stay outside it.
+using namespace folderfeed;
 
 namespace {
 
@@ -124,7 +128,7 @@ bool Kelvra_FolderFeed::setParam(void* /*hostArg*/, const QByteArray& param) {
     if (!call.moduleOpen()) {
         return true;
     }
-    captureDone.store(false, std::memory_order_release);
+    captureDone.store(false, std::memory_order_relaxed);
     paramText = param.toStdString();
     return true;
 }
@@ -134,24 +138,20 @@ bool Kelvra_FolderFeed::applyParam(void* /*hostArg*/) {
     if (!call.moduleOpen()) {
         return false;
     }
-    const std::size_t firstComma = paramText.find_first_of(',');
-    const std::size_t lastComma = paramText.find_last_of(',');
-    if (lastComma == 0 || firstComma == 0 || firstComma == lastComma) {
+    const ParameterString fields = parseParameterString(paramText);
+    if (fields.form == ParameterString::Form::Rejected) {
         return false;
     }
-    const std::size_t secondComma = paramText.find(',', firstComma + 1);
-    const std::size_t thirdComma = paramText.find(',', secondComma + 1);
-    if (thirdComma == std::string::npos) {
+    if (fields.form == ParameterString::Form::NoThirdComma) {
         // The message calls the string malformed, so the configuration is
         // refused as a whole rather than half applied and reported as done.
         std::cout << "输入字符串格式错误，找不到第三个逗号。" << std::endl;
         return false;
     }
-
-    cameraName = paramText.substr(0, firstComma);
-    paramField2 = paramText.substr(firstComma + 1, secondComma - firstComma - 1);
-    paramNumber = std::stoi(paramText.substr(secondComma + 1, thirdComma - secondComma - 1));
-    rootFolder = paramText.substr(thirdComma + 1);
+    cameraName = fields.camera;
+    paramField2 = fields.field2;
+    paramNumber = std::stoi(fields.number);
+    rootFolder = fields.root;
     collectSubFolders(rootFolder, subFolders);
     return true;
 }

@@ -8,7 +8,9 @@
 // the module lock: a capture's worker works on a copy of what it needs (its
 // camera name and folder) and hands its images back to the host's thread,
 // which adds them to pendingImages. captureDone is cleared by setParam and at
-// the end of every run, as hosts have always seen it.
+// the end of every run, as hosts have always seen it; it publishes nothing,
+// as the capture's own flag (CaptureJob::finished) carries the hand-over
+// between the worker and the host's thread, so it is stored relaxed.
 //
 // The variables live in storage that is never destroyed, so that a call or a
 // capture that is stuck when the process exits cannot find them gone; the

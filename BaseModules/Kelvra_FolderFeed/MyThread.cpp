@@ -1,112 +1,11 @@
 #include "MyThread.h"
 
-#include "decoding/FileBytes.h"
-#include "decoding/ImageDecoding.h"
 #include "lifetime/IdleEventDispatcher.h"
-#include "lifetime/NeverDestroyed.h"
-#include "search/CaptureSelection.h"
 
 #include <QCoreApplication>
 
-#include <exception>
-#include <mutex>
-
-namespace {
-
-// The bytes of files that go through the decoder are read into one buffer
-// that outlives the capture: a buffer mapped afresh for every capture costs a
-// page fault per 4 KiB read, about a tenth of reading the file. The capture
-// decides how much of it to keep (CaptureDecoding::endCapture). A capture
-// borrows it and returns it when done; a capture that is stuck in a read
-// keeps it, and the next capture reads into a new one. The slot is never
-// destroyed, and never waited for: in the child of a fork its lock may be
-// held by a thread that does not exist there.
-struct ReadBufferSlot {
-    std::mutex mutex;
-    FileBytes spare;
-};
-
-std::atomic<std::int64_t> settleNanoseconds{
-    std::chrono::nanoseconds(CaptureDecoding::settleTime).count()};
-
-ReadBufferSlot& readBufferSlot() {
-    static NeverDestroyed<ReadBufferSlot> slot;
-    return slot.get();
-}
-
-FileBytes borrowReadBuffer() {
-    ReadBufferSlot& slot = readBufferSlot();
-    FileBytes buffer;
-    const std::unique_lock<std::mutex> lock(slot.mutex, std::try_to_lock);
-    if (lock.owns_lock()) {
-        buffer.swap(slot.spare);
-    }
-    return buffer;
-}
-
-void returnReadBuffer(FileBytes& buffer) noexcept {
-    ReadBufferSlot& slot = readBufferSlot();
-    const std::unique_lock<std::mutex> lock(slot.mutex, std::try_to_lock);
-    if (lock.owns_lock() && slot.spare.capacity() == 0) {
-        buffer.swap(slot.spare);
-    }
-}
-
-// The images, without their reasons; reserved first, so that nothing is
-// lost halfway.
-void handOver(std::vector<DecodedImage>& decoded, CaptureJob& job) {
-    job.images.reserve(job.images.size() + decoded.size());
-    for (DecodedImage& image : decoded) {
-        job.images.push_back(std::move(image.image));
-    }
-}
-
-void loadImages(CaptureJob& job) {
-    const auto paths =
-        selectPathsToLoad(job.cameraName, listCaptureFolder(*job.folder, job.cameraName));
-    FileBytes buffer = borrowReadBuffer();
-    CaptureDecoding decoding(buffer, std::chrono::nanoseconds(settleNanoseconds.load()));
-    std::vector<DecodedImage> decoded;
-    try {
-        decoding.decodeAll(paths, decoded);
-    } catch (...) {
-        decoding.endCapture();
-        returnReadBuffer(buffer);
-        handOver(decoded, job);
-        throw;
-    }
-    decoding.endCapture();
-    returnReadBuffer(buffer);
-    handOver(decoded, job);
-}
-
-// The text of an exception is kept for the host's thread to log; a text that
-// cannot be kept is told as what keeping it ran out of.
-void recordFailure(CaptureJob& job, const char* text) noexcept {
-    try {
-        job.failure = text;
-    } catch (...) {
-        job.failure = "std::bad_alloc"; // fits the string's own room
-    }
-}
-
-// One capture's body, on whichever thread runs it. Nothing escapes it: what
-// ends the loading early is kept in the job, and the capture finishes all
-// the same with the images loaded until then.
-void loadCapture(CaptureJob& job) noexcept {
-    if (!job.folder) {
-        return;
-    }
-    try {
-        loadImages(job);
-    } catch (const std::exception& error) {
-        recordFailure(job, error.what());
-    } catch (...) {
-        recordFailure(job, "unknown error");
-    }
-}
-
-} // namespace
+// The module's own code; the names the design fixes stay outside it.
+using namespace folderfeed;
 
 void MyThread::run() {
     // The thread's own owner of the job: an abandoned capture lives on with
@@ -115,16 +14,6 @@ void MyThread::run() {
     loadCapture(*job);
     loading_.store(false);
     captureDrain().finish(job->finished);
-}
-
-void MyThread::releaseCaptureMemory() {
-    ReadBufferSlot& slot = readBufferSlot();
-    const std::lock_guard<std::mutex> lock(slot.mutex);
-    FileBytes().swap(slot.spare);
-}
-
-void MyThread::setSettleTime(std::chrono::nanoseconds settle) {
-    settleNanoseconds.store(settle.count());
 }
 
 bool MyThread::startedInThisProcess() const {

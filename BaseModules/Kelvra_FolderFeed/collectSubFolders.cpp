@@ -1,8 +1,10 @@
 #include "collectSubFolders.h"
 
 #include "search/FileIdentity.h"
+#include "search/FolderReader.h"
 #include "search/NameOrder.h"
 #include "search/PathText.h"
+#include "search/WalkBound.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,15 +14,12 @@
 #include <string_view>
 #include <system_error>
 
-#if !defined(_WIN32)
-#include <dirent.h>
-#endif
+// The module's own code; the names the design fixes stay outside it.
+using namespace folderfeed;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using NativeView = std::basic_string_view<fs::path::value_type>;
 
 // One entry of a folder, as the enumeration gave it. Only its name is kept:
 // most entries of a recording are image files that the walk passes over, and
@@ -29,77 +28,32 @@ struct FolderEntry {
     fs::path::string_type name;
     // The enumeration reported a regular file (Linux gives the type with the
     // name): following links cannot make it a folder, so it needs no status
-    // query of its own.
+    // query of its own. A link is never taken for a file: what it leads to
+    // is a status query of its own, which the walk makes only for the
+    // entries it reaches (a folder of 200,000 links would otherwise cost
+    // 200,000 queries before the walk could stop in it).
     bool reportedAsFile = false;
 };
 
-#if defined(_WIN32)
-
-// On Windows every entry keeps its one status query: whether the entry type
-// of the enumeration is kept without a further query differs between the
-// standard libraries there.
-std::vector<FolderEntry> readEntries(const fs::path& folder) {
-    std::vector<FolderEntry> entries;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        entries.push_back(FolderEntry{entry.path().filename().native(), false});
-    }
-    return entries;
-}
-
-#else
-
-struct FolderCloser {
-    void operator()(DIR* folder) const { ::closedir(folder); }
-};
-
-// Read with the system's own calls: the standard library's enumeration makes
-// every entry's full path, its parts parsed anew, and in a folder deep in a
-// tree of long names that cost more than the rest of the walk; only the
-// names are needed. The failures are the standard library's, in its words.
-//
-// The type comes with the name on most file systems. A link is never taken
-// for a file here: what it leads to is a status query of its own, which the
-// walk makes only for the entries it reaches (a folder of 200,000 links
-// would otherwise cost 200,000 queries before the walk could stop in it).
-std::vector<FolderEntry> readEntries(const fs::path& folder) {
-    const std::unique_ptr<DIR, FolderCloser> search(::opendir(folder.c_str()));
-    if (!search) {
-        throw fs::filesystem_error("directory iterator cannot open directory", folder,
-                                   std::error_code(errno, std::generic_category()));
-    }
-    std::vector<FolderEntry> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(search.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                throw fs::filesystem_error("directory iterator cannot advance", folder,
-                                           std::error_code(errno, std::generic_category()));
-            }
-            return entries;
-        }
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..") {
-            entries.push_back(FolderEntry{std::string(name), entry->d_type == DT_REG});
-        }
-    }
-}
-
-#endif
-
+// The entries of folder in name order. The failures are the standard
+// library's enumeration's, in its words.
 std::vector<FolderEntry> entriesInNameOrder(const fs::path& folder) {
-    std::vector<FolderEntry> entries = readEntries(folder);
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        // Bytes that are equal are equal folded too, so the names compare as
-        // their rests behind the start that they share byte for byte; the
-        // names of a recording share long starts ("camera1_image000...").
-        const NativeView left(a.name);
-        const NativeView right(b.name);
-        const std::size_t shared = static_cast<std::size_t>(
-            std::mismatch(left.begin(), left.end(), right.begin(), right.end()).first -
-            left.begin());
-        return entryNameLess(left.substr(shared), right.substr(shared));
-    });
+    FolderReader reader(folder);
+    if (reader.openError()) {
+        throw fs::filesystem_error("directory iterator cannot open directory", folder,
+                                   reader.openError());
+    }
+    std::vector<FolderEntry> entries;
+    FolderReader::Entry entry;
+    while (reader.next(entry)) {
+        entries.push_back(
+            FolderEntry{std::move(entry.name), entry.kind == FolderReader::Kind::File});
+    }
+    if (reader.readError()) {
+        throw fs::filesystem_error("directory iterator cannot advance", folder, reader.readError());
+    }
+    sortInNameOrder(entries,
+                    [](const FolderEntry& e) -> const fs::path::string_type& { return e.name; });
     return entries;
 }
 

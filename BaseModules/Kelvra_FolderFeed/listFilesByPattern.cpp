@@ -3,11 +3,15 @@
 #include "search/DirectorySearch.h"
 #include "search/FileIdentity.h"
 #include "search/PathText.h"
+#include "search/WalkBound.h"
 
 #include <algorithm>
 #include <optional>
 #include <system_error>
 #include <utility>
+
+// The module's own code; the names the design fixes stay outside it.
+using namespace folderfeed;
 
 namespace {
 
@@ -121,9 +125,9 @@ void listFilesByPattern(std::string folder, std::vector<std::string>& list, std:
     appendListing(std::move(folder), std::move(first), suffix, std::string(), list);
 }
 
-std::vector<std::vector<std::string>> listFilesBySuffixes(const std::string& folder,
-                                                          const std::vector<std::string>& suffixes,
-                                                          const std::string& pathPart) {
+std::vector<std::vector<std::string>>
+folderfeed::listFilesBySuffixes(const std::string& folder, const std::vector<std::string>& suffixes,
+                                const std::string& pathPart) {
     std::vector<std::vector<std::string>> lists(suffixes.size());
     if (holdsZeroByte(folder) || holdsZeroByte(pathPart) ||
         std::any_of(suffixes.begin(), suffixes.end(), holdsZeroByte)) {

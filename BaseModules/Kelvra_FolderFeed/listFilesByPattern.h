@@ -15,6 +15,8 @@
 // reached again is listed without being entered.
 void listFilesByPattern(std::string folder, std::vector<std::string>& list, std::string suffix);
 
+namespace folderfeed {
+
 // The listings of folder for each of suffixes, as listFilesByPattern makes
 // them one by one, less the paths that do not contain pathPart: the same
 // paths in the same order, from one pass over the folder. Matching folders
@@ -22,3 +24,5 @@ void listFilesByPattern(std::string folder, std::vector<std::string>& list, std:
 std::vector<std::vector<std::string>> listFilesBySuffixes(const std::string& folder,
                                                           const std::vector<std::string>& suffixes,
                                                           const std::string& pathPart);
+
+} // namespace folderfeed

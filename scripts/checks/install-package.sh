@@ -297,6 +297,9 @@ grep -q 'Linking CXX shared module.*Kelvra_FolderFeed\|Linking CXX shared librar
     <<<"${plan}" || fail "the release preset does not build the module"
 grep -q 'Linking CXX executable.*/folderfeed$' <<<"${plan}" ||
     fail "the release preset does not build folderfeed"
-others=$({ grep 'Linking' <<<"${plan}" | grep -v 'Kelvra_FolderFeed\|/folderfeed$\|folderfeed_host_support' || true; })
+# The static parts that the two are linked from aside.
+others=$({ grep 'Linking' <<<"${plan}" |
+    grep -v 'Kelvra_FolderFeed\|/folderfeed$\|folderfeed_host_support\|folderfeed_files\|folderfeed_program_parts' ||
+    true; })
 [[ -z "${others}" ]] || fail "the release preset builds more than is installed: ${others}"
 step "done: $(basename "${deb}"), Depends: ${depends}"

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 build="${SOAK_BUILD:-build/default}"
 cycles="${SOAK_CYCLES:-3000}"
 cmake --build "${build}" --target folderfeed_soak
-soak="${build}/tests/hardening/folderfeed_soak"
+soak="${build}/tests/module/folderfeed_soak"
 
 "${soak}" --cycles "${cycles}" --warmup 300 --max-growth-kb 4096
 

@@ -4,9 +4,9 @@
 // middle of opening one leaves must go at the next opening. And a copy folder
 // that runs no code is refused by name.
 
-#include "ModuleLibrary.h"
-#include "ProgramRun.h"
 #include "loader/HostCalls.h"
+#include "loading/ModuleLibrary.h"
+#include "support/ProgramRun.h"
 
 #include "support/ModuleHost.h"
 #include "support/TempTree.h"

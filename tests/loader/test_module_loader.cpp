@@ -2,8 +2,8 @@
 // load, with the message that says so, and the trap of one file opened twice
 // under two names, which would give two cameras one state.
 
-#include "ModuleLibrary.h"
 #include "loader/HostCalls.h"
+#include "loading/ModuleLibrary.h"
 
 #include "support/ModuleHost.h"
 #include "support/TempTree.h"

@@ -2,8 +2,8 @@
 // private instance with a state of its own, captured on as many threads at
 // once; and the copies that private instances make, which must not stay.
 
-#include "ModuleLibrary.h"
 #include "loader/HostCalls.h"
+#include "loading/ModuleLibrary.h"
 
 #include "support/ModuleHost.h"
 #include "support/TempTree.h"

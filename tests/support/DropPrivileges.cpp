@@ -1,4 +1,4 @@
-#include "DropPrivileges.h"
+#include "support/DropPrivileges.h"
 
 #include <grp.h>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "ImageLayouts.h"
+#include "support/ImageLayouts.h"
 
 #include <zlib.h>
 
@@ -169,14 +169,17 @@ std::string tiffFile(const TiffLayoutShape& layout, std::uint32_t seed) {
     const bool tiled = layout.tileSize > 0;
     const int planes = layout.planesApart ? layout.samples : 1;
     const int pieceSamples = layout.planesApart ? 1 : layout.samples;
-    const int pieceWidth = tiled ? layout.tileSize : layout.width;
-    const int pieceRows =
+    const std::int64_t pieceWidth = tiled ? layout.tileSize : layout.width;
+    const std::int64_t pieceRows =
         tiled ? layout.tileSize
               : (layout.rowsPerStrip > 0 ? std::min(layout.rowsPerStrip, layout.height)
                                          : layout.height);
-    const int across = tiled ? (layout.width + layout.tileSize - 1) / layout.tileSize : 1;
-    const int down = (layout.height + pieceRows - 1) / pieceRows;
-    const std::size_t rowBytes = static_cast<std::size_t>(pieceWidth) * pieceSamples *
+    const std::int64_t across = tiled ? (layout.width + layout.tileSize - 1) / layout.tileSize : 1;
+    // A shared strip is pointed at at least once, also by an image without rows.
+    const std::int64_t down =
+        pieceRows > 0 ? (layout.height + pieceRows - 1) / pieceRows : (layout.sharedStrip ? 1 : 0);
+    const std::size_t rowBytes = static_cast<std::size_t>(pieceWidth) *
+                                 static_cast<std::size_t>(pieceSamples) *
                                  static_cast<std::size_t>(layout.bits / 8);
     const int offsetSize = layout.bigTiff ? 8 : 4;
 
@@ -194,10 +197,13 @@ std::string tiffFile(const TiffLayoutShape& layout, std::uint32_t seed) {
     for (int page = 0; page < layout.pages; ++page) {
         // The pixels of every piece (strip or tile), in image order.
         std::vector<std::string> pieces;
-        for (int plane = 0; plane < planes; ++plane) {
-            for (int row = 0; row < down; ++row) {
-                for (int column = 0; column < across; ++column) {
-                    const int rows =
+        const std::size_t pieceCount = static_cast<std::size_t>(planes) *
+                                       static_cast<std::size_t>(down) *
+                                       static_cast<std::size_t>(across);
+        for (int plane = 0; plane < planes && !layout.sharedStrip; ++plane) {
+            for (std::int64_t row = 0; row < down; ++row) {
+                for (std::int64_t column = 0; column < across; ++column) {
+                    const std::int64_t rows =
                         tiled ? pieceRows : std::min(pieceRows, layout.height - row * pieceRows);
                     std::string piece = noise(rowBytes * static_cast<std::size_t>(rows), random);
                     if (layout.compression == 8) {
@@ -209,10 +215,16 @@ std::string tiffFile(const TiffLayoutShape& layout, std::uint32_t seed) {
                 }
             }
         }
-        std::vector<std::uint64_t> offsets(pieces.size());
-        std::vector<std::uint64_t> counts(pieces.size());
+        std::vector<std::uint64_t> offsets(pieceCount);
+        std::vector<std::uint64_t> counts(pieceCount);
         const auto writePixels = [&] {
             out.bytes += noise(layout.gapBeforePixels, random);
+            if (layout.sharedStrip) {
+                std::fill(offsets.begin(), offsets.end(), out.bytes.size());
+                std::fill(counts.begin(), counts.end(), layout.sharedStrip->size());
+                out.bytes += *layout.sharedStrip;
+                return;
+            }
             std::vector<std::size_t> order(pieces.size());
             for (std::size_t i = 0; i < order.size(); ++i) {
                 order[i] = layout.stripsReversed ? order.size() - 1 - i : i;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,17 @@ struct BmpLayout {
 };
 
 struct TiffLayoutShape {
-    int width = 4;
-    int height = 3;
+    // As the directory declares them: up to 2^32 - 1.
+    std::int64_t width = 4;
+    std::int64_t height = 3;
     int bits = 8;    // 8, 16 or 32
     int samples = 1; // 1, 3 or 4 (the fourth is alpha)
     int photometric = 1;
     int sampleFormat = 0; // 0: no tag; 1 unsigned; 3 floating point
     bool bigEndian = false;
     bool bigTiff = false;
-    int rowsPerStrip = 0;        // 0: the whole image in one strip, no tag
-    bool stripsReversed = false; // strips stored last first
+    std::int64_t rowsPerStrip = 0; // 0: the whole image in one strip, no tag
+    bool stripsReversed = false;   // strips stored last first
     bool planesApart = false;
     int tileSize = 0; // square tiles of this size instead of strips
     int pages = 1;
@@ -57,6 +59,11 @@ struct TiffLayoutShape {
     // Every strip's or tile's byte count written as 0, as some writers do
     // when they do not know it.
     bool byteCountsZero = false;
+    // Every strip points at one copy of these bytes (already compressed as
+    // compression says), and declares their size: a small file can then
+    // declare, and decode to, a large image. Unset: noise of its own for
+    // every strip or tile.
+    std::optional<std::string> sharedStrip;
 };
 
 std::string bmpFile(const BmpLayout& layout, std::uint32_t seed = 1);

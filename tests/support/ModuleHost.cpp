@@ -1,4 +1,4 @@
-#include "ModuleHost.h"
+#include "support/ModuleHost.h"
 
 #include <QByteArray>
 #include <QString>

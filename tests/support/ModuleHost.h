@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModuleLibrary.h"
+#include "loading/ModuleLibrary.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "StuckFileSystem.h"
+#include "support/StuckFileSystem.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "TestImages.h"
+#include "support/TestImages.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -37,7 +37,7 @@ void writeIdentityTiff16(const TempTree& tree, const std::string& relative, int 
 
 int identityOf(const cv::Mat& image) {
     if (image.empty()) {
-        return -1;
+        return unreadable;
     }
     const cv::Mat first = image(cv::Rect(0, 0, 1, 1));
     return static_cast<int>(cv::sum(first)[0]);

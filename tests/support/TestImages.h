@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TempTree.h"
+#include "support/TempTree.h"
 
 #include <opencv2/core/mat.hpp>
 
@@ -15,7 +15,10 @@ void writeIdentityBmp(const TempTree& tree, const std::string& relative, int ide
 // A 16-bit, one-channel TIFF; identity 0..65535 (above 255 proves 16 bits kept).
 void writeIdentityTiff16(const TempTree& tree, const std::string& relative, int identity);
 
-// The identity of an image; -1 for an empty (unreadable) image.
+// What identityOf gives for an empty image: a file that could not be read.
+constexpr int unreadable = -1;
+
+// The identity of an image; unreadable for an empty image.
 int identityOf(const cv::Mat& image);
 std::vector<int> identitiesOf(const std::vector<cv::Mat>& images);
 

@@ -1,5 +1,9 @@
 #include "BmpRunLength.h"
 
+#include <optional>
+
+namespace folderfeed {
+
 namespace {
 
 using U64 = std::uint64_t;
@@ -14,6 +18,9 @@ public:
     U64 width() const { return width_; }
     bool imageFilled() const { return y_ >= height_; }
     U64 rowsLeft() const { return imageFilled() ? 0 : height_ - y_; }
+    // Whether pixels more fit in the row: the decoder refuses a run that
+    // goes beyond it.
+    bool rowHolds(U64 pixels) const { return x_ + pixels <= width_; }
 
     // Pixels written without a row change: absolute runs, and RLE4's
     // encoded runs.
@@ -59,6 +66,15 @@ public:
     Stream(const unsigned char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
 
     bool has(std::size_t count) const { return size_ - at_ >= count; }
+    // The next code's two bytes; false where the stream has no more.
+    bool nextCode(unsigned& count, unsigned& code) {
+        if (!has(2)) {
+            return false;
+        }
+        count = byte();
+        code = byte();
+        return true;
+    }
     unsigned byte() { return bytes_[at_++]; }
     void skip(std::size_t count) { at_ += count; }
     std::size_t at() const { return at_; }
@@ -73,19 +89,31 @@ RunLengthWalk ended(RunLengthWalk::Outcome outcome, const Stream& stream) {
     return {outcome, stream.at()};
 }
 
+// An absolute run of code pixels kept in stored bytes of the stream; it
+// never changes row. The walk's end where the run ends it.
+std::optional<RunLengthWalk> absoluteRun(Stream& stream, Position& position, unsigned code,
+                                         std::size_t stored) {
+    if (!position.rowHolds(code)) {
+        return ended(RunLengthWalk::Outcome::Refused, stream);
+    }
+    if (!stream.has(stored)) {
+        return ended(RunLengthWalk::Outcome::RunsOut, stream);
+    }
+    stream.skip(stored);
+    position.advance(code);
+    return std::nullopt;
+}
+
 RunLengthWalk walkRle8(Stream& stream, Position& position) {
     // The decoder's own flag: an end of line right after a run that ended
     // its row moves no further.
     bool runEndedRow = false;
-    for (;;) {
-        if (!stream.has(2)) {
-            return ended(RunLengthWalk::Outcome::RunsOut, stream);
-        }
-        const unsigned count = stream.byte();
-        const unsigned code = stream.byte();
+    unsigned count = 0;
+    unsigned code = 0;
+    while (stream.nextCode(count, code)) {
         if (count != 0) {
             // A run of one colour, which may end its row and move on.
-            if (position.x() + count > position.width()) {
+            if (!position.rowHolds(count)) {
                 return ended(RunLengthWalk::Outcome::Refused, stream);
             }
             const U64 rowsBefore = position.rowsLeft();
@@ -95,16 +123,10 @@ RunLengthWalk walkRle8(Stream& stream, Position& position) {
                 return ended(RunLengthWalk::Outcome::Ends, stream);
             }
         } else if (code > 2) {
-            // Absolute run: code pixels, padded to a word; never changes row.
-            if (position.x() + code > position.width()) {
-                return ended(RunLengthWalk::Outcome::Refused, stream);
+            // A byte a pixel, padded to a word.
+            if (const auto end = absoluteRun(stream, position, code, (code + 1) & ~1u)) {
+                return *end;
             }
-            const std::size_t stored = (code + 1) & ~1u;
-            if (!stream.has(stored)) {
-                return ended(RunLengthWalk::Outcome::RunsOut, stream);
-            }
-            stream.skip(stored);
-            position.advance(code);
             runEndedRow = false;
         } else {
             // 0: end of line; 1: end of bitmap; 2: delta (dx, dy).
@@ -129,31 +151,25 @@ RunLengthWalk walkRle8(Stream& stream, Position& position) {
             }
         }
     }
+    return ended(RunLengthWalk::Outcome::RunsOut, stream);
 }
 
 RunLengthWalk walkRle4(Stream& stream, Position& position) {
-    for (;;) {
-        if (!stream.has(2)) {
-            return ended(RunLengthWalk::Outcome::RunsOut, stream);
-        }
-        const unsigned count = stream.byte();
-        const unsigned code = stream.byte();
+    unsigned count = 0;
+    unsigned code = 0;
+    while (stream.nextCode(count, code)) {
         if (count != 0) {
             // A run of two alternating colours; it never changes row.
-            if (position.x() + count > position.width()) {
+            if (!position.rowHolds(count)) {
                 return ended(RunLengthWalk::Outcome::Refused, stream);
             }
             position.advance(count);
         } else if (code > 2) {
-            if (position.x() + code > position.width()) {
-                return ended(RunLengthWalk::Outcome::Refused, stream);
+            // Two pixels a byte, padded to a word.
+            if (const auto end =
+                    absoluteRun(stream, position, code, (((code + 1) >> 1) + 1) & ~1u)) {
+                return *end;
             }
-            const std::size_t stored = (((code + 1) >> 1) + 1) & ~1u;
-            if (!stream.has(stored)) {
-                return ended(RunLengthWalk::Outcome::RunsOut, stream);
-            }
-            stream.skip(stored);
-            position.advance(code);
         } else {
             // The decoder treats an end of bitmap as an end of line, and
             // reads the rows of a delta without using them.
@@ -171,6 +187,7 @@ RunLengthWalk walkRle4(Stream& stream, Position& position) {
             }
         }
     }
+    return ended(RunLengthWalk::Outcome::RunsOut, stream);
 }
 
 } // namespace
@@ -187,3 +204,5 @@ RunLengthWalk walkRunLength(const unsigned char* stream, std::size_t size,
     Position position(image);
     return image.bits == 4 ? walkRle4(bytes, position) : walkRle8(bytes, position);
 }
+
+} // namespace folderfeed

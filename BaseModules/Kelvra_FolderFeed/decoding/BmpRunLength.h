@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace folderfeed {
+
 // How far the decoder reads the run-length stream of an RLE8 or RLE4 BMP.
 // No limit on the stream's length follows from the image's size: a delta
 // of (0, 0) moves nowhere, and the decoder reads on through any number of
@@ -31,3 +33,5 @@ struct RunLengthWalk {
 // Walks stream, the bytes from the decoder's start of the pixel data.
 RunLengthWalk walkRunLength(const unsigned char* stream, std::size_t size,
                             const RunLengthImage& image);
+
+} // namespace folderfeed

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace folderfeed {
+
 // The bytes of one image file as its header readers see them: either all of
 // them in memory, or the open file itself, read piece by piece where a
 // header points. Readers ask only for what they parse, so a header at the
@@ -78,3 +80,5 @@ private:
     ByteSource& source_;
     bool bigEndian_;
 };
+
+} // namespace folderfeed

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "BmpRunLength.h"
-#include "ByteSource.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+
+namespace folderfeed {
 
 // The memory that decoding an image file will take, worked out from the
 // file's header before any pixel is decoded. A file of a few bytes can make
@@ -23,6 +24,8 @@
 // The same reading of the header tells which bytes of the file the image is
 // made from, and how far into the file the decoder may read at all.
 
+// The format is told by the first bytes, as the decoder tells it: "BM" for
+// BMP; "II*\0", "MM\0*" (classic) and "II+\0", "MM\0+" (BigTIFF) for TIFF.
 enum class ImageFormat { Bmp, Tiff, Other };
 
 struct DecodeMemory {
@@ -62,47 +65,4 @@ struct DecodeMemory {
     std::uint64_t total() const;
 };
 
-// The format is told by the first bytes, as the decoder tells it: "BM" for
-// BMP; "II*\0", "MM\0*" (classic) and "II+\0", "MM\0+" (BigTIFF) for TIFF.
-DecodeMemory estimateDecodeMemory(ByteSource& file);
-DecodeMemory estimateDecodeMemory(const unsigned char* data, std::size_t size);
-
-// Decoding may take this much whatever the file's size: 1 GiB, for instance
-// a 16384 x 16384 image of four 8-bit channels.
-constexpr std::uint64_t decodeMemoryFloor = std::uint64_t(1) << 30;
-
-// Beyond the floor, decoding may take this many bytes per byte of image data
-// in the file. Lossless compression of camera images gains little: sensor
-// noise is not compressible. Measured on 19 photographs and camera frames
-// (grey and colour, LZW with and without predictor, Deflate, PackBits) the
-// best ratio was 12.5 and most were below 4; the costliest TIFF layout for
-// the decoder (8-bit grey in a single strip) takes six bytes of memory per
-// decoded byte, so those files need at most 75 bytes per file byte. A
-// decompression bomb needs thousands.
-constexpr std::uint64_t decodeMemoryPerFileByte = 256;
-
-// Whether decoding may take estimate bytes for dataBytes bytes of image data
-// in the file, on its own.
-bool isDecodeMemoryAcceptable(std::uint64_t estimate, std::uint64_t dataBytes);
-
-// The decoding memory of one capture's files. A file within the ratio above
-// is decoded whatever else the capture holds: it holds its own data. Files
-// beyond the ratio share one floor per capture, so that a capture of many
-// small bombs, each just under the floor, cannot add up to gigabytes: each
-// such file is decoded only while the images already decoded from such files
-// and its own decoding fit in the floor together.
-class CaptureDecodeMemory {
-public:
-    // Whether the file may be decoded; if so, its image is counted.
-    bool admit(const DecodeMemory& memory);
-
-    // The images counted against the floor so far; release gives back what a
-    // file counted, before it is read again.
-    std::uint64_t heldBeyondRatio() const { return heldBeyondRatio_; }
-    void release(std::uint64_t bytes) {
-        heldBeyondRatio_ = bytes < heldBeyondRatio_ ? heldBeyondRatio_ - bytes : 0;
-    }
-
-private:
-    std::uint64_t heldBeyondRatio_ = 0;
-};
+} // namespace folderfeed

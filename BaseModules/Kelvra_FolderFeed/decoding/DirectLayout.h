@@ -1,10 +1,9 @@
 #pragma once
 
-#include "ByteSource.h"
-
 #include <cstdint>
-#include <optional>
 #include <vector>
+
+namespace folderfeed {
 
 // The layouts that cameras write, whose pixels the file holds exactly as the
 // image holds them, row by row: their bytes can go from the file straight
@@ -44,6 +43,10 @@ struct DirectLayout {
     bool swapBytes = false;
 };
 
-// nullopt for every file that is not one of the layouts above, or whose
-// pixel data is not all in the file.
-std::optional<DirectLayout> directLayoutOf(ByteSource& file);
+// Whether the decoder takes an image of that size. It refuses images beyond
+// its limits (imgcodecs' defaults: a million pixels a side, a gigapixel in
+// all); they can be changed through the environment, and then only the
+// decoder knows what it takes, and no file goes the direct way.
+bool decoderTakesSize(std::uint64_t width, std::uint64_t height);
+
+} // namespace folderfeed

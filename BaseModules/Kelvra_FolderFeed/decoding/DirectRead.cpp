@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+namespace folderfeed {
+
 namespace {
 
 // The padding at the end of each row goes here; every row's padding lands
@@ -79,3 +81,5 @@ cv::Mat readDirect(const DirectLayout& layout, ImageFile& file) {
     }
     return image;
 }
+
+} // namespace folderfeed

@@ -4,6 +4,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+namespace folderfeed {
+
 class ImageFile;
 
 // The image of a file of a direct layout (DirectLayout.h): allocated with the
@@ -13,3 +15,5 @@ class ImageFile;
 // samples swapped in place where the decoder swaps them. Empty when the file
 // cannot be read, ends early, or changed while it was read.
 cv::Mat readDirect(const DirectLayout& layout, ImageFile& file);
+
+} // namespace folderfeed

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace folderfeed {
+
 namespace {
 
 // One read moves at most this much.
@@ -103,3 +105,5 @@ FileReadResult readRegularFile(const std::string& path, FileBytes& bytes) {
     }
     return FileReadResult::Failed;
 }
+
+} // namespace folderfeed

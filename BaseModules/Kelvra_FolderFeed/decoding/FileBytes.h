@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace folderfeed {
+
 class ImageFile;
 
 // Growing the buffer must not fill it with zeros first: every byte is about
@@ -60,3 +62,5 @@ FileReadResult readFileRest(ImageFile& file, std::uint64_t end, FileBytes& bytes
 
 // Opens the file at path (ImageFile) and reads all of it into bytes.
 FileReadResult readRegularFile(const std::string& path, FileBytes& bytes);
+
+} // namespace folderfeed

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace folderfeed {
+
 namespace {
 
 // The first read: a BMP header with a full palette, or a TIFF header with
@@ -52,3 +54,5 @@ const unsigned char* FileHeaderBytes::view(std::uint64_t offset, std::size_t cou
     piece = std::move(bytes);
     return piece.data();
 }
+
+} // namespace folderfeed

@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+namespace folderfeed {
+
 class ImageFile;
 
 // The header bytes of an open image file, read where the header readers look
@@ -31,3 +33,5 @@ private:
     std::vector<std::vector<unsigned char>> replaced_;
     bool readFailed_ = false;
 };
+
+} // namespace folderfeed

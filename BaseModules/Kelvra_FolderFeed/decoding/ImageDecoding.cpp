@@ -1,16 +1,18 @@
 #include "ImageDecoding.h"
 
 #include "BmpRunLength.h"
-#include "DirectLayout.h"
 #include "DirectRead.h"
 #include "FileHeaderBytes.h"
 #include "ImageFile.h"
+#include "ImageHeader.h"
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <thread>
+
+namespace folderfeed {
 
 namespace {
 
@@ -173,9 +175,9 @@ DecodedImage CaptureDecoding::loadOpen(ImageFile& file, bool decodeIt) {
         return loadThroughDecoder(file, 0, decodeIt);
     }
     FileHeaderBytes header(file);
-    const DecodeMemory memory = estimateDecodeMemory(header);
-    const std::optional<DirectLayout> layout =
-        headerProblem(memory) == ImageFileProblem::None ? directLayoutOf(header) : std::nullopt;
+    const ImageHeader read = readImageHeader(header);
+    const DecodeMemory& memory = read.memory;
+    const std::optional<DirectLayout>& layout = read.directLayout;
     if (header.readFailed()) {
         return refused(ImageFileProblem::ReadFailed);
     }
@@ -273,3 +275,5 @@ void prepareDecoders() noexcept {
         // A decoder that cannot even do this makes empty images later.
     }
 }
+
+} // namespace folderfeed

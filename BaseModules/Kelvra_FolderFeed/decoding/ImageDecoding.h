@@ -1,14 +1,16 @@
 #pragma once
 
-#include "DecodeMemory.h"
+#include "CaptureMemory.h"
 #include "FileBytes.h"
-#include "ImageFileCheck.h"
+#include "ImageFileProblem.h"
 
 #include <opencv2/core/mat.hpp>
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+namespace folderfeed {
 
 class ImageFile;
 
@@ -89,3 +91,5 @@ private:
 // at process exit: state made after this call outlives the decoders' only if
 // the decoders' is made first.
 void prepareDecoders() noexcept;
+
+} // namespace folderfeed

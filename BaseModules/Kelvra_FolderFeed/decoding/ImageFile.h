@@ -1,10 +1,14 @@
 #pragma once
 
+#include "base/FileDescriptor.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace folderfeed {
 
 // What the open file's status says, as far as a change of the file shows in
 // it.
@@ -40,7 +44,6 @@ public:
     enum class Opened { Yes, NotRegularFile, Failed };
 
     ImageFile() = default;
-    ~ImageFile();
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
 
@@ -75,6 +78,8 @@ public:
     std::chrono::nanoseconds settleLeft(std::chrono::nanoseconds settle) const;
 
 private:
-    int descriptor_ = -1;
+    FileDescriptor descriptor_;
     FileVersion opened_;
 };
+
+} // namespace folderfeed

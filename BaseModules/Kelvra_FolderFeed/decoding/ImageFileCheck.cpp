@@ -1,47 +1,35 @@
 #include "ImageFileCheck.h"
 
-#include "DecodeMemory.h"
+#include "FileBytes.h"
+#include "FileHeaderBytes.h"
 #include "ImageDecoding.h"
+#include "ImageFile.h"
+#include "ImageHeader.h"
 
-const char* describeProblem(ImageFileProblem problem) {
-    switch (problem) {
-    case ImageFileProblem::None:
-        return "none";
-    case ImageFileProblem::NotRegularFile:
-        return "not a regular file";
-    case ImageFileProblem::ReadFailed:
-        return "cannot be read";
-    case ImageFileProblem::NotBmpOrTiff:
-        return "not BMP or TIFF content";
-    case ImageFileProblem::DamagedHeader:
-        return "damaged or truncated header";
-    case ImageFileProblem::PixelDataMissing:
-        return "pixel data missing from the file";
-    case ImageFileProblem::TooLargeToDecode:
-        return "too large to decode safely";
-    case ImageFileProblem::DecoderFailed:
-        return "the decoder failed";
-    case ImageFileProblem::ChangedWhileRead:
-        return "changed while it was read";
-    }
-    return "unknown";
-}
-
-ImageFileProblem headerProblem(const DecodeMemory& memory) {
-    if (memory.format == ImageFormat::Other) {
-        return ImageFileProblem::NotBmpOrTiff;
-    }
-    if (!memory.headerRead) {
-        return ImageFileProblem::DamagedHeader;
-    }
-    if (memory.pixelDataMissing) {
-        return ImageFileProblem::PixelDataMissing;
-    }
-    return ImageFileProblem::None;
-}
+namespace folderfeed {
 
 ImageFileProblem checkImageFile(const std::string& path) {
     FileBytes buffer;
     CaptureDecoding capture(buffer);
     return capture.check(path);
 }
+
+std::optional<PixelDataShortfall> missingPixelData(const std::string& path) {
+    ImageFile file;
+    if (file.open(path) != ImageFile::Opened::Yes || file.size() == 0) {
+        return std::nullopt;
+    }
+    FileHeaderBytes header(file);
+    const std::optional<std::uint64_t> end = readImageHeader(header).declaredDataEnd;
+    if (!end || *end <= file.size()) {
+        return std::nullopt;
+    }
+    return PixelDataShortfall{*end, file.size()};
+}
+
+std::string describeShortfall(const PixelDataShortfall& shortfall) {
+    return "truncated pixel data: the header declares " + std::to_string(shortfall.declaredEnd) +
+           " bytes, the file has " + std::to_string(shortfall.fileSize);
+}
+
+} // namespace folderfeed

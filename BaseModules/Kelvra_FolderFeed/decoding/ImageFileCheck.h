@@ -1,35 +1,36 @@
 #pragma once
 
+#include "ImageFileProblem.h"
+
+#include <cstdint>
+#include <optional>
 #include <string>
 
-struct DecodeMemory;
+namespace folderfeed {
 
-// Why a selected file would be handed over as an empty image. The capture and
-// the folderfeed program use the same check, so what the program reports is
-// what a host gets.
-enum class ImageFileProblem {
-    None,             // decoded, or would be
-    NotRegularFile,   // a folder, pipe, device or socket; or missing
-    ReadFailed,       // cannot be opened or read, or its read would block
-    NotBmpOrTiff,     // the content is of another format (or none)
-    DamagedHeader,    // BMP or TIFF signature, but the header cannot be read
-    PixelDataMissing, // uncompressed strips that do not hold all their rows
-    TooLargeToDecode, // decoding would take more memory than is safe in the host
-    DecoderFailed,    // passed every check, but the decoder gave no image
-    ChangedWhileRead, // written to while it was read: no two reads agreed
+// What the recording check asks of a single file, answered as a capture
+// would answer it.
+
+// What a capture would make of the file at path, without decoding it: None
+// where it would reach the decoder or be read straight into its image.
+ImageFileProblem checkImageFile(const std::string& path);
+
+// A file whose header promises more pixel data than the file holds: a copy
+// cut short, a recording written while the disk filled up. Its header is
+// sound, so the check above passes it and the decoder then fails on it.
+struct PixelDataShortfall {
+    // The byte just past the pixel data that the header declares.
+    std::uint64_t declaredEnd = 0;
+    std::uint64_t fileSize = 0;
 };
 
-// A short reason for people: "not a regular file", "not BMP or TIFF content", ...
-const char* describeProblem(ImageFileProblem problem);
+// The shortfall of a BMP (uncompressed rows) or a TIFF or BigTIFF (strips or
+// tiles of its first image) that ends before its pixel data, from its
+// header and its size alone; nothing for a whole file, another format, a
+// compressed BMP, or a header that says too little to tell.
+std::optional<PixelDataShortfall> missingPixelData(const std::string& path);
 
-// What the header alone says against decoding the file: only BMP and TIFF
-// content reaches the decoder (it recognises formats by content, not by
-// name, and some of its other readers abort the whole process on damaged
-// data), with a header it can read and, for uncompressed strips, all the
-// rows in the file. The memory that decoding takes is judged per capture
-// (CaptureDecodeMemory in DecodeMemory.h).
-ImageFileProblem headerProblem(const DecodeMemory& memory);
+// "truncated pixel data: the header declares 921654 bytes, the file has 54"
+std::string describeShortfall(const PixelDataShortfall& shortfall);
 
-// What a capture would make of the single file at path, without decoding it:
-// None where it would reach the decoder or be read straight into its image.
-ImageFileProblem checkImageFile(const std::string& path);
+} // namespace folderfeed

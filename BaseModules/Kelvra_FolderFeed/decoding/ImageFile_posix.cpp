@@ -17,6 +17,8 @@
 #define IOV_MAX 1024
 #endif
 
+namespace folderfeed {
+
 namespace {
 
 // One read moves at most this much: Linux caps a single read near 2 GiB.
@@ -65,12 +67,6 @@ bool readVector(int descriptor, std::uint64_t offset, struct iovec* vectors, std
 
 } // namespace
 
-ImageFile::~ImageFile() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
-
 ImageFile::Opened ImageFile::open(const std::string& path) {
     // Only a regular file is opened at all. The descriptor is checked again
     // below, as the path may name something else by then.
@@ -81,12 +77,13 @@ ImageFile::Opened ImageFile::open(const std::string& path) {
     if (!S_ISREG(byName.st_mode)) {
         return Opened::NotRegularFile;
     }
-    descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor_ < 0) {
+    descriptor_ =
+        FileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!descriptor_.valid()) {
         return failureOf(errno);
     }
     struct stat info;
-    if (::fstat(descriptor_, &info) != 0) {
+    if (::fstat(descriptor_.get(), &info) != 0) {
         return Opened::Failed;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -98,8 +95,8 @@ ImageFile::Opened ImageFile::open(const std::string& path) {
 
 bool ImageFile::readAt(std::uint64_t offset, unsigned char* place, std::size_t count) {
     while (count > 0) {
-        const ssize_t got =
-            ::pread(descriptor_, place, std::min(count, maxReadChunk), static_cast<off_t>(offset));
+        const ssize_t got = ::pread(descriptor_.get(), place, std::min(count, maxReadChunk),
+                                    static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -140,7 +137,8 @@ bool ImageFile::readPieces(std::vector<FilePiece> pieces) {
         }
         if (vectors.size() == 1
                 ? !readAt(pieces[first].offset, pieces[first].place, pieces[first].count)
-                : !readVector(descriptor_, pieces[first].offset, vectors.data(), vectors.size())) {
+                : !readVector(descriptor_.get(), pieces[first].offset, vectors.data(),
+                              vectors.size())) {
             return false;
         }
         first = end;
@@ -150,7 +148,7 @@ bool ImageFile::readPieces(std::vector<FilePiece> pieces) {
 
 long long ImageFile::readNext(unsigned char* place, std::size_t count) {
     for (;;) {
-        const ssize_t got = ::read(descriptor_, place, std::min(count, maxReadChunk));
+        const ssize_t got = ::read(descriptor_.get(), place, std::min(count, maxReadChunk));
         if (got >= 0 || errno != EINTR) {
             return got;
         }
@@ -159,13 +157,13 @@ long long ImageFile::readNext(unsigned char* place, std::size_t count) {
 
 bool ImageFile::unchanged() const {
     struct stat now;
-    return ::fstat(descriptor_, &now) == 0 && versionOf(now) == opened_;
+    return ::fstat(descriptor_.get(), &now) == 0 && versionOf(now) == opened_;
 }
 
 std::chrono::nanoseconds ImageFile::settleLeft(std::chrono::nanoseconds settle) const {
     struct stat info;
     struct timespec clock;
-    if (::fstat(descriptor_, &info) != 0 || versionOf(info) != opened_ ||
+    if (::fstat(descriptor_.get(), &info) != 0 || versionOf(info) != opened_ ||
         ::clock_gettime(CLOCK_REALTIME, &clock) != 0) {
         return settle;
     }
@@ -177,3 +175,5 @@ std::chrono::nanoseconds ImageFile::settleLeft(std::chrono::nanoseconds settle) 
     return age >= settle.count() ? std::chrono::nanoseconds(0)
                                  : settle - std::chrono::nanoseconds(age);
 }
+
+} // namespace folderfeed

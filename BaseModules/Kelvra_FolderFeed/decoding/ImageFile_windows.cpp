@@ -10,13 +10,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#if !defined(WIN32_LEAN_AND_MEAN)
-#define WIN32_LEAN_AND_MEAN
-#endif
-#if !defined(NOMINMAX)
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "base/WindowsHeaders.h"
+
+namespace folderfeed {
 
 namespace {
 
@@ -54,12 +50,6 @@ ImageFile::Opened failureOf(int error) {
 
 } // namespace
 
-ImageFile::~ImageFile() {
-    if (descriptor_ >= 0) {
-        _close(descriptor_);
-    }
-}
-
 // The narrow runtime functions take the path in the code page of the ANSI
 // file functions, as the folder walk and the listing write it.
 ImageFile::Opened ImageFile::open(const std::string& path) {
@@ -72,18 +62,18 @@ ImageFile::Opened ImageFile::open(const std::string& path) {
     if (!isRegular(byName.st_mode)) {
         return Opened::NotRegularFile;
     }
-    descriptor_ = _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (descriptor_ < 0) {
+    descriptor_ = FileDescriptor(_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+    if (!descriptor_.valid()) {
         return failureOf(errno);
     }
     struct _stat64 info;
-    if (_fstat64(descriptor_, &info) != 0) {
+    if (_fstat64(descriptor_.get(), &info) != 0) {
         return Opened::Failed;
     }
     if (!isRegular(info.st_mode)) {
         return Opened::NotRegularFile;
     }
-    if (!versionOf(descriptor_, opened_)) {
+    if (!versionOf(descriptor_.get(), opened_)) {
         return Opened::Failed;
     }
     return Opened::Yes;
@@ -92,7 +82,7 @@ ImageFile::Opened ImageFile::open(const std::string& path) {
 // Reads at an offset through the descriptor's handle, as pread does: Windows
 // takes the offset with the read itself.
 bool ImageFile::readAt(std::uint64_t offset, unsigned char* place, std::size_t count) {
-    const HANDLE handle = handleOf(descriptor_);
+    const HANDLE handle = handleOf(descriptor_.get());
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -199,17 +189,18 @@ bool ImageFile::readPieces(std::vector<FilePiece> pieces) {
 }
 
 long long ImageFile::readNext(unsigned char* place, std::size_t count) {
-    return _read(descriptor_, place, static_cast<unsigned int>(std::min(count, maxReadChunk)));
+    return _read(descriptor_.get(), place,
+                 static_cast<unsigned int>(std::min(count, maxReadChunk)));
 }
 
 bool ImageFile::unchanged() const {
     FileVersion now;
-    return versionOf(descriptor_, now) && now == opened_;
+    return versionOf(descriptor_.get(), now) && now == opened_;
 }
 
 std::chrono::nanoseconds ImageFile::settleLeft(std::chrono::nanoseconds settle) const {
     FileVersion now;
-    if (!versionOf(descriptor_, now) || now != opened_) {
+    if (!versionOf(descriptor_.get(), now) || now != opened_) {
         return settle;
     }
     FILETIME clock;
@@ -223,3 +214,5 @@ std::chrono::nanoseconds ImageFile::settleLeft(std::chrono::nanoseconds settle) 
     const std::chrono::nanoseconds aged(age * 100);
     return aged >= settle ? std::chrono::nanoseconds(0) : settle - aged;
 }
+
+} // namespace folderfeed

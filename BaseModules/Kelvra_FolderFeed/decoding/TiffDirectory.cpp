@@ -1,22 +1,20 @@
 #include "TiffDirectory.h"
 
+#include "FileArithmetic.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
+namespace folderfeed {
+
 namespace {
-
-using U64 = std::uint64_t;
-
-U64 saturatingProduct(U64 a, U64 b) {
-    return a != 0 && b > std::numeric_limits<U64>::max() / a ? std::numeric_limits<U64>::max()
-                                                             : a * b;
-}
 
 constexpr U64 maxEntries = 4096;
 
 bool isSignedType(U64 type) {
-    return type == 6 || type == 8 || type == 9 || type == 17;
+    return type == tiff::signedByte || type == tiff::signedShort || type == tiff::signedLong ||
+           type == tiff::signedLong8;
 }
 
 } // namespace
@@ -60,7 +58,7 @@ std::optional<TiffDirectory> TiffDirectory::readFirst(ByteSource& source) {
     const auto count = reader.number(*offset, countSize);
     // The decoder reads the whole directory, or nothing; and none of more
     // than 4096 entries.
-    const U64 entryBytes = saturatingProduct(count.value_or(0), entrySize);
+    const U64 entryBytes = saturatingProduct({count.value_or(0), entrySize});
     if (!count || *count > maxEntries || !source.has(*offset + countSize, entryBytes)) {
         return std::nullopt;
     }
@@ -68,7 +66,6 @@ std::optional<TiffDirectory> TiffDirectory::readFirst(ByteSource& source) {
     if (table == nullptr && entryBytes != 0) {
         return std::nullopt;
     }
-    directory.directoryOffset_ = *offset;
     directory.directoryEnd_ = std::min(source.size(), *offset + countSize + entryBytes + linkSize);
     directory.entries_.reserve(*count);
     for (U64 i = 0; i < *count; ++i) {
@@ -97,25 +94,25 @@ std::size_t TiffDirectory::countOf(std::uint16_t tag) const {
 
 std::size_t TiffDirectory::typeSize(U64 type) {
     switch (type) {
-    case 1: // BYTE
-    case 2: // ASCII
-    case 6: // SBYTE
-    case 7: // UNDEFINED
+    case tiff::byteType:
+    case tiff::ascii:
+    case tiff::signedByte:
+    case tiff::undefined:
         return 1;
-    case 3: // SHORT
-    case 8: // SSHORT
+    case tiff::shortType:
+    case tiff::signedShort:
         return 2;
-    case 4:  // LONG
-    case 9:  // SLONG
-    case 11: // FLOAT
-    case 13: // IFD
+    case tiff::longType:
+    case tiff::signedLong:
+    case tiff::floatType:
+    case tiff::ifd:
         return 4;
-    case 5:  // RATIONAL
-    case 10: // SRATIONAL
-    case 12: // DOUBLE
-    case 16: // LONG8
-    case 17: // SLONG8
-    case 18: // IFD8
+    case tiff::rational:
+    case tiff::signedRational:
+    case tiff::doubleType:
+    case tiff::long8:
+    case tiff::signedLong8:
+    case tiff::ifd8:
         return 8;
     default:
         return 0;
@@ -124,16 +121,16 @@ std::size_t TiffDirectory::typeSize(U64 type) {
 
 bool TiffDirectory::isIntegerType(U64 type) {
     switch (type) {
-    case 1:
-    case 3:
-    case 4:
-    case 6:
-    case 8:
-    case 9:
-    case 13:
-    case 16:
-    case 17:
-    case 18:
+    case tiff::byteType:
+    case tiff::shortType:
+    case tiff::longType:
+    case tiff::signedByte:
+    case tiff::signedShort:
+    case tiff::signedLong:
+    case tiff::ifd:
+    case tiff::long8:
+    case tiff::signedLong8:
+    case tiff::ifd8:
         return true;
     default:
         return false;
@@ -141,7 +138,7 @@ bool TiffDirectory::isIntegerType(U64 type) {
 }
 
 std::optional<TiffDirectory::Extent> TiffDirectory::valuesOf(const TiffEntry& entry) const {
-    const U64 bytes = saturatingProduct(entry.count, typeSize(entry.type));
+    const U64 bytes = saturatingProduct({entry.count, typeSize(entry.type)});
     const std::size_t inlineSize = bigTiff_ ? 8 : 4;
     if (bytes <= inlineSize) {
         return Extent{entry.valueField, bytes};
@@ -161,7 +158,7 @@ std::optional<std::vector<U64>> TiffDirectory::integers(const TiffEntry& entry,
     const auto extent = valuesOf(entry);
     const std::size_t size = typeSize(entry.type);
     const U64 count = std::min(entry.count, maxCount);
-    const U64 bytesWanted = saturatingProduct(count, size);
+    const U64 bytesWanted = saturatingProduct({count, size});
     if (!extent || !reader_.source().has(extent->offset, bytesWanted)) {
         return std::nullopt;
     }
@@ -182,3 +179,5 @@ std::optional<std::vector<U64>> TiffDirectory::integers(const TiffEntry& entry,
     }
     return values;
 }
+
+} // namespace folderfeed

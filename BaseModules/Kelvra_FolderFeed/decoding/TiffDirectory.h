@@ -1,42 +1,18 @@
 #pragma once
 
 #include "ByteSource.h"
+#include "TiffCodes.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+namespace folderfeed {
+
 // The first image file directory of a TIFF file (classic or BigTIFF, either
 // byte order), read as the decoder's TIFF library reads it: the header, the
 // directory's entries, and each entry's values where the caller asks for
 // them. Only the first page is ever decoded, so nothing else is read.
-
-enum TiffTag : std::uint16_t {
-    tiffImageWidth = 256,
-    tiffImageLength = 257,
-    tiffBitsPerSample = 258,
-    tiffCompression = 259,
-    tiffPhotometric = 262,
-    tiffFillOrder = 266,
-    tiffStripOffsets = 273,
-    tiffOrientation = 274,
-    tiffSamplesPerPixel = 277,
-    tiffRowsPerStrip = 278,
-    tiffStripByteCounts = 279,
-    tiffPlanarConfig = 284,
-    tiffPredictor = 317,
-    tiffTileWidth = 322,
-    tiffTileLength = 323,
-    tiffTileOffsets = 324,
-    tiffTileByteCounts = 325,
-    tiffExtraSamples = 338,
-    tiffSampleFormat = 339,
-};
-
-enum TiffCompression : std::uint64_t {
-    tiffCompressionNone = 1,
-    tiffCompressionOldJpeg = 6,
-};
 
 struct TiffEntry {
     std::uint16_t tag = 0;
@@ -64,7 +40,6 @@ public:
     bool bigEndian() const { return reader_.bigEndian(); }
     // A BigTIFF header that the decoder accepts: offsets of 8 bytes.
     bool headerIsStandard() const { return headerIsStandard_; }
-    std::uint64_t directoryOffset() const { return directoryOffset_; }
     // Just past the directory, its link to the next one included.
     std::uint64_t directoryEnd() const { return directoryEnd_; }
     const std::vector<TiffEntry>& entries() const { return entries_; }
@@ -98,7 +73,8 @@ private:
     NumberReader reader_;
     bool bigTiff_ = false;
     bool headerIsStandard_ = false;
-    std::uint64_t directoryOffset_ = 0;
     std::uint64_t directoryEnd_ = 0;
     std::vector<TiffEntry> entries_;
 };
+
+} // namespace folderfeed

@@ -1,9 +1,11 @@
 #include "CaptureDrain.h"
 
-#include "NeverDestroyed.h"
+#include "base/NeverDestroyed.h"
 
 #include <new>
 #include <utility>
+
+namespace folderfeed {
 
 CaptureTicket CaptureDrain::beginCapture() {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -73,3 +75,5 @@ CaptureDrain& captureDrain() {
     static NeverDestroyed<CaptureDrain> drain;
     return drain.get();
 }
+
+} // namespace folderfeed

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace folderfeed {
+
 class CaptureTicket;
 
 // Counts the captures in progress, so that the module is closed at process
@@ -73,3 +75,5 @@ private:
 
 // The library's one drain; never destroyed.
 CaptureDrain& captureDrain();
+
+} // namespace folderfeed

@@ -6,6 +6,8 @@
 // with no descriptor for the pipe it reports a valid object as invalid; the
 // check is left out of this one function.
 #if defined(__GNUC__) || defined(__clang__)
+
+namespace folderfeed {
 __attribute__((no_sanitize("vptr")))
 #endif
 IdleEventDispatcher::~IdleEventDispatcher() = default;
@@ -53,3 +55,5 @@ void IdleEventDispatcher::wakeUp() {}
 void IdleEventDispatcher::interrupt() {}
 
 void IdleEventDispatcher::flush() {}
+
+} // namespace folderfeed

@@ -2,6 +2,8 @@
 
 #include <QAbstractEventDispatcher>
 
+namespace folderfeed {
+
 // The worker's event dispatcher. The worker runs no event loop, but Qt makes
 // a dispatcher for every thread it starts, and its own needs file
 // descriptors (a pipe or an eventfd): in a host that has none left, starting
@@ -30,3 +32,5 @@ public:
     void interrupt() override;
     void flush() override;
 };
+
+} // namespace folderfeed

@@ -1,8 +1,10 @@
 #include "ModuleLock.h"
 
-#include "NeverDestroyed.h"
+#include "base/NeverDestroyed.h"
 
 #include <new>
+
+namespace folderfeed {
 
 std::recursive_mutex& moduleLock() {
     static NeverDestroyed<std::recursive_mutex> lock;
@@ -28,3 +30,5 @@ ModuleCall::ModuleCall() : lock_(moduleLock()) {}
 bool ModuleCall::moduleOpen() const {
     return !moduleClosed().load();
 }
+
+} // namespace folderfeed

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "CancellationOff.h"
+#include "base/CancellationOff.h"
 
 #include <atomic>
 #include <mutex>
+
+namespace folderfeed {
 
 // The module-wide state is one for all module objects of the loaded library,
 // and the host's contract allows one call at a time. A host with two camera
@@ -15,7 +17,7 @@
 // No thread is cancelled while it holds the lock.
 //
 // At process exit (or when the library is unloaded) the module is closed
-// (lifetime/CloseAtExit.cpp): every later operation does nothing.
+// (CloseAtExit.cpp): every later operation does nothing.
 class ModuleCall {
 public:
     ModuleCall();
@@ -41,3 +43,5 @@ std::atomic<bool>& moduleClosed();
 // that does not exist here: then the child gets a fresh one. Held by the
 // thread that forked, it stays as it is.
 void resetModuleLockInChild() noexcept;
+
+} // namespace folderfeed

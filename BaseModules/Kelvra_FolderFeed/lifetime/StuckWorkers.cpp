@@ -1,9 +1,11 @@
 #include "StuckWorkers.h"
 
-#include "NeverDestroyed.h"
+#include "base/NeverDestroyed.h"
 
 #include <algorithm>
 #include <new>
+
+namespace folderfeed {
 
 void StuckWorkers::keep(QThread* worker) noexcept {
     try {
@@ -39,3 +41,5 @@ StuckWorkers& stuckWorkers() {
     static NeverDestroyed<StuckWorkers> workers;
     return workers.get();
 }
+
+} // namespace folderfeed

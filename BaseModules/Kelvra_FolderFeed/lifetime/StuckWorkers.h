@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+namespace folderfeed {
+
 // Worker threads whose captures were abandoned because they did not finish
 // in time (a read that never returns). A QThread must not be deleted while
 // its thread runs, and the thread may need its object when it ends, so each
@@ -29,3 +31,5 @@ private:
 };
 
 StuckWorkers& stuckWorkers();
+
+} // namespace folderfeed

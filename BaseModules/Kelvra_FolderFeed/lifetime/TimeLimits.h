@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace folderfeed {
+
 // How long the module waits for what may never come: a capture whose file
 // read does not return (a network share whose server stopped answering), or
 // a host thread that is stuck inside a call (blocked writing a log line)
@@ -27,3 +29,5 @@ constexpr std::chrono::seconds exitGracePeriod{5};
 // that would most likely get stuck on the same share (each one holds the
 // memory of what it has read so far).
 constexpr int maxStuckCaptures = 2;
+
+} // namespace folderfeed

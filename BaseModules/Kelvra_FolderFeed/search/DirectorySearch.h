@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace folderfeed {
+
 struct DirectoryEntry {
     std::string name;
     bool isFolder = false;
@@ -64,9 +66,4 @@ void enumerateFolder(const std::string& folder, const std::vector<std::string>& 
                      const std::string& fileNamePart,
                      std::vector<std::vector<DirectoryEntry>>& matches);
 
-// For the platform back ends, which only enumerate: whether a name ends in the
-// suffix with ASCII letter case ignored, as the Windows search matches a
-// "*suffix" pattern; and the name order of the folder walk (NameOrder.h), in
-// which every back end yields its entries.
-bool nameEndsWith(std::string_view name, std::string_view suffix);
-void sortInNameOrder(std::vector<DirectoryEntry>& entries);
+} // namespace folderfeed

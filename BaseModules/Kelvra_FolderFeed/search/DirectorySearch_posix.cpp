@@ -1,36 +1,22 @@
 #include "DirectorySearch.h"
 
-#include <memory>
+#include "FolderReader.h"
+#include "NameOrder.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <string_view>
+
+namespace folderfeed {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
-bool isFolderAt(int folderFd, const char* name) {
-    struct stat info;
-    return fstatat(folderFd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The folder flag follows links. Where the enumeration already gives the
-// entry's own type and it is no link, that type is the answer, and a folder
-// of ten thousand images needs no status query per image. A link, or a file
-// system that gives no type, needs one.
-bool isFolderEntry(int folderFd, const dirent& entry) {
-    switch (entry.d_type) {
-    case DT_DIR:
-        return true;
-    case DT_LNK:
-    case DT_UNKNOWN:
-        return isFolderAt(folderFd, entry.d_name);
-    default:
-        return false;
+// The suffix that name ends with, first in the order given; suffixes.size()
+// when none.
+std::size_t suffixMatched(std::string_view name, const std::vector<std::string>& suffixes) {
+    std::size_t which = 0;
+    while (which < suffixes.size() && !nameEndsWith(name, suffixes[which])) {
+        ++which;
     }
+    return which;
 }
 
 } // namespace
@@ -38,30 +24,39 @@ bool isFolderEntry(int folderFd, const dirent& entry) {
 void enumerateFolder(const std::string& folder, const std::vector<std::string>& suffixes,
                      const std::string& fileNamePart,
                      std::vector<std::vector<DirectoryEntry>>& matches) {
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-    if (!dir) {
+    FolderReader reader(folder);
+    if (reader.openError()) {
         return;
     }
-    const int folderFd = dirfd(dir.get());
-    while (const dirent* entry = readdir(dir.get())) {
+    // The runtime's "*suffix" search lists "." and ".." as folders wherever
+    // the pattern matches them; the reader leaves them out.
+    for (const char* dotEntry : {".", ".."}) {
+        const std::size_t which = suffixMatched(dotEntry, suffixes);
+        if (which < suffixes.size()) {
+            matches[which].push_back(DirectoryEntry{dotEntry, true});
+        }
+    }
+    FolderReader::Entry entry;
+    while (reader.next(entry)) {
         // Most entries of a large folder are left out: nothing is copied or
         // queried before the name is known to match.
-        const std::string_view name = entry->d_name;
-        std::size_t which = 0;
-        while (which < suffixes.size() && !nameEndsWith(name, suffixes[which])) {
-            ++which;
-        }
+        const std::string_view name = entry.name;
+        const std::size_t which = suffixMatched(name, suffixes);
         if (which == suffixes.size()) {
             continue;
         }
-        const bool isDotEntry = name == "." || name == "..";
         const bool namePasses = fileNamePart.empty() || name.find(fileNamePart) != name.npos;
-        if (!namePasses && !isDotEntry && entry->d_type == DT_REG) {
+        if (!namePasses && entry.kind == FolderReader::Kind::File) {
             continue;
         }
-        const bool isFolder = isDotEntry || isFolderEntry(folderFd, *entry);
+        // The folder flag follows links. Where the enumeration gives the
+        // entry's own type and it is no link, that type is the answer, and a
+        // folder of ten thousand images needs no status query per image.
+        const bool isFolder = reader.leadsToFolder(entry);
         if (namePasses || isFolder) {
-            matches[which].push_back(DirectoryEntry{std::string(name), isFolder});
+            matches[which].push_back(DirectoryEntry{std::move(entry.name), isFolder});
         }
     }
 }
+
+} // namespace folderfeed

@@ -1,8 +1,12 @@
 #include "DirectorySearch.h"
 
+#include "NameOrder.h"
+
 #include <cstdint>
 
 #include <io.h>
+
+namespace folderfeed {
 
 namespace {
 
@@ -63,3 +67,5 @@ void enumerateFolder(const std::string& folder, const std::vector<std::string>& 
         }
     } while (_findnext64i32(search.get(), &record) == 0);
 }
+
+} // namespace folderfeed

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+namespace folderfeed {
+
 // Path texts are narrow strings in the encoding of the platform's narrow file
 // functions: the bytes themselves on POSIX, the code page of the ANSI file
 // functions on Windows (the one _findfirst, fopen and the host use). These
@@ -18,3 +20,5 @@ std::filesystem::path pathFromText(const std::string& text);
 // exact equivalent in the narrow encoding (a text with a stand-in character
 // would name a different file or none).
 std::string textOfPath(const std::filesystem::path& path);
+
+} // namespace folderfeed

@@ -13,7 +13,7 @@
 //                "refused: MESSAGE", or "opened"; "unavailable: REASON" when
 //                it cannot make such a mount here
 
-#include "ModuleLibrary.h"
+#include "loading/ModuleLibrary.h"
 
 #include <QtGlobal>
 
