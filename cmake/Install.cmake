@@ -3,6 +3,8 @@
 #   bin/folderfeed
 #   lib/kelvra-folderfeed/libKelvra_FolderFeed.so   (Kelvra_FolderFeed.dll)
 #   include/kelvra-folderfeed/Base.h               the interface class
+#   include/kelvra-folderfeed/CaptureProvenance.h  the names of what the module
+#                                                  tells hosts about each capture
 #   include/kelvra-folderfeed/ModuleLoader.h       the header-only loader, with
 #                                                  ModuleLoadError.h and detail/
 #   lib/cmake/KelvraFolderFeed/                     the package configuration
@@ -23,7 +25,8 @@ endif()
 if(TARGET folderfeed_man_page)
     install(FILES "${FOLDERFEED_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endif()
-install(FILES interface/Base.h interface/ModuleLoader.h interface/ModuleLoadError.h
+install(FILES interface/Base.h interface/CaptureProvenance.h interface/ModuleLoader.h
+    interface/ModuleLoadError.h
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kelvra-folderfeed")
 install(FILES interface/detail/PrivateCopy.h interface/detail/SharedLibrary.h
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kelvra-folderfeed/detail")

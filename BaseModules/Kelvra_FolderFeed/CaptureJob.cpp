@@ -48,18 +48,33 @@ void returnReadBuffer(FileBytes& buffer) noexcept {
     }
 }
 
-// The images, without their reasons; reserved first, so that nothing is
-// lost halfway.
-void handOver(std::vector<DecodedImage>& decoded, CaptureJob& job) {
+// The images and where each came from; reserved first, so that nothing is
+// lost halfway and the two lists stay in step.
+void handOver(std::vector<DecodedImage>& decoded, std::vector<SelectedFile>& files,
+              CaptureJob& job) {
     job.images.reserve(job.images.size() + decoded.size());
-    for (DecodedImage& image : decoded) {
+    job.sources.reserve(job.sources.size() + decoded.size());
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        DecodedImage& image = decoded[i];
+        // An empty image that no check explains is one the decoder gave up on.
+        const ImageFileProblem problem =
+            image.image.empty() && image.problem == ImageFileProblem::None
+                ? ImageFileProblem::DecoderFailed
+                : image.problem;
+        job.sources.push_back(
+            ImageSource{std::move(files[i].path), files[i].kind, problem, image.modified});
         job.images.push_back(std::move(image.image));
     }
 }
 
 void loadImages(CaptureJob& job) {
-    const auto paths =
-        selectPathsToLoad(job.cameraName, listCaptureFolder(*job.folder, job.cameraName));
+    std::vector<SelectedFile> files =
+        selectFilesToLoad(job.cameraName, listCaptureFolder(*job.folder, job.cameraName));
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const SelectedFile& file : files) {
+        paths.push_back(file.path);
+    }
     FileBytes buffer = borrowReadBuffer();
     CaptureDecoding decoding(buffer);
     std::vector<DecodedImage> decoded;
@@ -68,12 +83,12 @@ void loadImages(CaptureJob& job) {
     } catch (...) {
         decoding.endCapture();
         returnReadBuffer(buffer);
-        handOver(decoded, job);
+        handOver(decoded, files, job);
         throw;
     }
     decoding.endCapture();
     returnReadBuffer(buffer);
-    handOver(decoded, job);
+    handOver(decoded, files, job);
 }
 
 // The text of an exception is kept for the host's thread to log; a text that

@@ -1,15 +1,30 @@
 #pragma once
 
+#include "decoding/ImageFileProblem.h"
 #include "lifetime/CaptureDrain.h"
 
 #include <opencv2/core/mat.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace folderfeed {
+
+// Where one image of a capture came from, for the host's provenance
+// (CaptureProvenance.h).
+struct ImageSource {
+    std::string path;
+    // For "camera1", the kind pass that took it (imageKindKeys); else -1.
+    int kind = -1;
+    // Why the image is empty; None for an image with pixels.
+    ImageFileProblem problem = ImageFileProblem::None;
+    // The file's last modification as it was read, in nanoseconds since 1970
+    // UTC; none where it could not be opened.
+    std::optional<std::int64_t> modified;
+};
 
 // One capture, from the host's request to its images. The host's thread makes
 // it with what the capture needs of the module-wide state, and reads the
@@ -25,6 +40,8 @@ struct CaptureJob {
     // None: there is no folder to take, and nothing is loaded.
     const std::optional<std::string> folder;
     std::vector<cv::Mat> images;
+    // One for each image, in the same order.
+    std::vector<ImageSource> sources;
     // What ended the loading early (an exception's text); empty if nothing did.
     std::string failure;
     std::atomic<bool> finished{false};

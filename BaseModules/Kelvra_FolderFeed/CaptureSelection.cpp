@@ -28,12 +28,25 @@ void appendPathsContaining(const std::vector<std::string>& paths, const std::str
                  [&part](const std::string& path) { return contains(path, part); });
 }
 
-std::vector<std::string> orderByImageKind(const std::vector<std::string>& names) {
-    std::vector<std::string> ordered;
+std::vector<SelectedFile> orderByImageKind(const std::vector<std::string>& names) {
+    std::vector<SelectedFile> ordered;
     for (std::size_t kind = 0; kind < imageKindPasses(names.size()); ++kind) {
-        appendPathsContaining(names, imageKindKeys[kind], ordered);
+        for (const std::string& name : names) {
+            if (contains(name, imageKindKeys[kind])) {
+                ordered.push_back(SelectedFile{name, static_cast<int>(kind)});
+            }
+        }
     }
     return ordered;
+}
+
+std::vector<SelectedFile> withoutKinds(std::vector<std::string> paths) {
+    std::vector<SelectedFile> files;
+    files.reserve(paths.size());
+    for (std::string& path : paths) {
+        files.push_back(SelectedFile{std::move(path), -1});
+    }
+    return files;
 }
 
 } // namespace
@@ -76,8 +89,8 @@ CaptureListing listCaptureFolder(const std::string& folder, const std::string& c
     return listing;
 }
 
-std::vector<std::string> selectPathsToLoad(const std::string& cameraName,
-                                           const CaptureListing& listing) {
+std::vector<SelectedFile> selectFilesToLoad(const std::string& cameraName,
+                                            const CaptureListing& listing) {
     std::vector<std::string> selected;
     switch (cameraModeFor(cameraName)) {
     case CameraMode::Camera1:
@@ -85,15 +98,24 @@ std::vector<std::string> selectPathsToLoad(const std::string& cameraName,
     case CameraMode::Camera2:
         appendPathsContaining(listing.bmp, cameraName, selected);
         appendPathsContaining(listing.tiff, cameraName, selected);
-        return selected;
+        break;
     case CameraMode::Camera3P:
     case CameraMode::Camera3N:
         appendPathsContaining(listing.bmp, cameraName, selected);
-        return selected;
+        break;
     case CameraMode::Unknown:
         break;
     }
-    return selected;
+    return withoutKinds(std::move(selected));
+}
+
+std::vector<std::string> selectPathsToLoad(const std::string& cameraName,
+                                           const CaptureListing& listing) {
+    std::vector<std::string> paths;
+    for (SelectedFile& file : selectFilesToLoad(cameraName, listing)) {
+        paths.push_back(std::move(file.path));
+    }
+    return paths;
 }
 
 } // namespace folderfeed

@@ -55,4 +55,15 @@ std::size_t imageKindPasses(std::size_t selectedPaths);
 std::vector<std::string> selectPathsToLoad(const std::string& cameraName,
                                            const CaptureListing& listing);
 
+// One file that a capture hands over, and for "camera1" the kind pass that
+// takes it: an index into imageKindKeys; -1 for the other cameras.
+struct SelectedFile {
+    std::string path;
+    int kind = -1;
+};
+
+// selectPathsToLoad with each path's kind.
+std::vector<SelectedFile> selectFilesToLoad(const std::string& cameraName,
+                                            const CaptureListing& listing);
+
 } // namespace folderfeed

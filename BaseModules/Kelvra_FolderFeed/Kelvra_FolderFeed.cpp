@@ -4,6 +4,7 @@
 #include "ModuleState.h"
 #include "MyThread.h"
 #include "ParameterString.h"
+#include "ProvenanceProperties.h"
 #include "base/CancellationOff.h"
 #include "base/NeverDestroyed.h"
 #include "collectSubFolders.h"
@@ -12,6 +13,8 @@
 #include "lifetime/ModuleLock.h"
 #include "lifetime/StuckWorkers.h"
 #include "lifetime/TimeLimits.h"
+
+#include "CaptureProvenance.h"
 
 #include <QDebug>
 #include <QString>
@@ -35,6 +38,9 @@ struct ModuleWideState {
     int folderIndex = 0;
     std::vector<cv::Mat> pendingImages;
     std::atomic<bool> captureDone{false};
+    // Counted since the last applyParam, for the host's provenance.
+    std::int64_t capturesSinceApply = 0;
+    std::int64_t wrapsSinceApply = 0;
 };
 
 ModuleWideState& moduleWideState() {
@@ -69,10 +75,12 @@ namespace {
 // parse the log may look for it.
 constexpr int runEndMarker = 174;
 
-// The folder that the next capture takes, and the folder index after it.
+// The folder that the next capture takes, the folder index after it, and
+// whether it starts the folder list again.
 struct NextCapture {
     std::optional<std::string> folder;
     int folderIndexAfter = 0;
+    bool wraps = false;
 };
 
 NextCapture nextCapture() {
@@ -85,7 +93,7 @@ NextCapture nextCapture() {
     const int index = folderIndex < 0 || static_cast<std::size_t>(folderIndex) >= subFolders.size()
                           ? 0
                           : folderIndex;
-    return {subFolders[static_cast<std::size_t>(index)], index + 1};
+    return {subFolders[static_cast<std::size_t>(index)], index + 1, index != folderIndex};
 }
 
 // A worker whose thread the parent of a forked process started does not
@@ -148,6 +156,8 @@ bool Kelvra_FolderFeed::applyParam(void* /*hostArg*/) {
         std::cout << "输入字符串格式错误，找不到第三个逗号。" << std::endl;
         return false;
     }
+    moduleWideState().capturesSinceApply = 0;
+    moduleWideState().wrapsSinceApply = 0;
     cameraName = fields.camera;
     paramField2 = fields.field2;
     paramNumber = std::stoi(fields.number);
@@ -163,19 +173,33 @@ bool Kelvra_FolderFeed::run() {
     }
     qDebug() << "[INFO] "
              << " run start" << QString::fromStdString(paramText);
-    loadNextCapture();
+    CaptureAccount account;
+    account.number = moduleWideState().capturesSinceApply++;
+    loadNextCapture(account);
+    account.wraps = moduleWideState().wrapsSinceApply;
+    if (account.outcome != nullptr) {
+        publishProvenance(*this, account);
+    }
     captureDone.store(false, std::memory_order_relaxed);
     qDebug() << "[INFO] " << runEndMarker << " run end";
     return true;
 }
 
-void Kelvra_FolderFeed::loadNextCapture() {
+void Kelvra_FolderFeed::loadNextCapture(CaptureAccount& account) {
     NextCapture next = nextCapture();
+    if (next.wraps) {
+        ++moduleWideState().wrapsSinceApply;
+    }
     const std::string folder = next.folder.value_or(std::string());
-    if (stuckWorkers().stillStuck() >= maxStuckCaptures) {
+    account.folder = folder;
+    if (!next.folder) {
+        account.outcome = provenance::outcome::noFolder;
+    } else if (stuckWorkers().stillStuck() >= maxStuckCaptures) {
         // Another thread would most likely get stuck on the same share.
         folderIndex = next.folderIndexAfter;
-        warnAboutCapture(folder, "capture skipped: earlier captures are still stuck loading");
+        account.outcome = provenance::outcome::skipped;
+        account.detail = "capture skipped: earlier captures are still stuck loading";
+        warnAboutCapture(folder, account.detail.c_str());
         return;
     }
     CaptureTicket ticket = captureDrain().beginCapture();
@@ -195,18 +219,27 @@ void Kelvra_FolderFeed::loadNextCapture() {
         replaceWorker();
         qWarning() << "[WARN] " << folder.c_str() << "capture abandoned: not loaded within"
                    << captureDeadline.count() << "s";
+        account.outcome = provenance::outcome::abandoned;
+        account.detail = "capture abandoned: not loaded within " +
+                         std::to_string(captureDeadline.count()) + " s";
         return;
     }
     // Handed over whole or not at all: after the room is made, nothing fails.
     pendingImages.reserve(pendingImages.size() + job->images.size());
     std::move(job->images.begin(), job->images.end(), std::back_inserter(pendingImages));
     folderIndex = next.folderIndexAfter;
+    account.sources = std::move(job->sources);
     const std::string failure = std::move(job->failure);
     job.reset();
+    if (!account.outcome) {
+        account.outcome =
+            failure.empty() ? provenance::outcome::loaded : provenance::outcome::failed;
+    }
     if (!failure.empty()) {
         // Logged here rather than on the worker: the host's message handler
         // runs on the host's own thread, where it may call the module.
         warnAboutCapture(folder, failure.c_str());
+        account.detail = failure;
     }
 }
 

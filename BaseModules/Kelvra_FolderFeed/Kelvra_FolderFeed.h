@@ -4,6 +4,10 @@
 
 class MyThread;
 
+namespace folderfeed {
+struct CaptureAccount;
+}
+
 // The folder camera: replays a recorded folder tree as if it were a camera.
 // All of its working state is module-wide (ModuleState.h), shared by every
 // module object of the loaded library.
@@ -22,8 +26,9 @@ public:
 
 private:
     // One capture: started on the worker, waited for at most captureDeadline
-    // (lifetime/TimeLimits.h), and its images added to the pending ones.
-    void loadNextCapture();
+    // (lifetime/TimeLimits.h), and its images added to the pending ones;
+    // account is told what became of it.
+    void loadNextCapture(folderfeed::CaptureAccount& account);
     // The worker is stuck in an abandoned capture: it is kept until its
     // thread ends, and the object gets a new one.
     void replaceWorker();

@@ -18,9 +18,6 @@
 
 namespace folderfeed {
 
-// Hands text to the innermost ModuleWarnings of this thread, if any.
-void collectModuleWarning(const std::string& text);
-
 namespace {
 
 // The program's own standard error. It keeps the stream that std::cerr had
@@ -73,12 +70,7 @@ const char* levelName(QtMsgType type) {
     return "log";
 }
 
-thread_local ModuleWarnings* warningsOfThisThread = nullptr;
-
 void showModuleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg) {
-        collectModuleWarning(text.toStdString());
-    }
     const bool everything = showEveryLogLine.load();
     if (!everything && (type == QtDebugMsg || type == QtInfoMsg)) {
         return;
@@ -125,26 +117,6 @@ ModuleLogOutput::ModuleLogOutput(Verbosity verbosity) {
 
 ModuleLogOutput::~ModuleLogOutput() {
     qInstallMessageHandler(nullptr);
-}
-
-void collectModuleWarning(const std::string& text) {
-    if (warningsOfThisThread != nullptr) {
-        warningsOfThisThread->warnings_.push_back(text);
-    }
-}
-
-ModuleWarnings::ModuleWarnings() : outer_(warningsOfThisThread) {
-    warningsOfThisThread = this;
-}
-
-ModuleWarnings::~ModuleWarnings() {
-    warningsOfThisThread = outer_;
-}
-
-std::vector<std::string> ModuleWarnings::take() {
-    std::vector<std::string> warnings;
-    warnings.swap(warnings_);
-    return warnings;
 }
 
 } // namespace folderfeed

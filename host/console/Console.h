@@ -40,26 +40,4 @@ public:
     ModuleLogOutput& operator=(const ModuleLogOutput&) = delete;
 };
 
-// Collects the module's warnings logged on the thread that makes it, while
-// it lives: a module logs what became of a capture on the thread that called
-// run(), so that each camera of a station, on a thread of its own, learns
-// about its own capture. The thread keeps only a plain pointer to it: a
-// thread-local object with a destructor is destroyed after the thread's
-// storage is gone with some runtimes (MinGW's).
-class ModuleWarnings {
-public:
-    ModuleWarnings();
-    ~ModuleWarnings();
-    ModuleWarnings(const ModuleWarnings&) = delete;
-    ModuleWarnings& operator=(const ModuleWarnings&) = delete;
-
-    // The warnings collected so far, which it takes.
-    std::vector<std::string> take();
-
-private:
-    friend void collectModuleWarning(const std::string& text);
-    std::vector<std::string> warnings_;
-    ModuleWarnings* outer_;
-};
-
 } // namespace folderfeed

@@ -47,12 +47,18 @@ std::vector<int> CaptureSources::kindsOf(int captureNumber) const {
 
 std::string emptyImageReason(const std::string& path) {
     const ImageFileProblem problem = checkImageFile(path);
-    if (problem != ImageFileProblem::None) {
-        return describeProblem(problem);
+    return refinedReason(describeProblem(problem == ImageFileProblem::None
+                                             ? ImageFileProblem::DecoderFailed
+                                             : problem),
+                         path);
+}
+
+std::string refinedReason(const std::string& moduleReason, const std::string& path) {
+    if (moduleReason != describeProblem(ImageFileProblem::DecoderFailed)) {
+        return moduleReason;
     }
     const std::optional<PixelDataShortfall> shortfall = missingPixelData(path);
-    return shortfall ? describeShortfall(*shortfall)
-                     : describeProblem(ImageFileProblem::DecoderFailed);
+    return shortfall ? describeShortfall(*shortfall) : moduleReason;
 }
 
 } // namespace folderfeed

@@ -39,4 +39,10 @@ private:
 // data that its header declares, else "the decoder failed".
 std::string emptyImageReason(const std::string& path);
 
+// The module's reason for the empty image of the file at path, made more
+// precise where the module only says that its decoder failed: for a file
+// that ends before the pixel data its header declares, "truncated pixel
+// data: ...".
+std::string refinedReason(const std::string& moduleReason, const std::string& path);
+
 } // namespace folderfeed

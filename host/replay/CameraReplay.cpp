@@ -1,6 +1,5 @@
 #include "replay/CameraReplay.h"
 
-#include "console/Console.h"
 #include "console/ExitStatus.h"
 #include "recording/CameraNames.h"
 #include "recording/RecordingWalk.h"
@@ -113,36 +112,55 @@ void CameraReplay::skip() {
 CaptureRecord CameraReplay::take(int number) {
     CaptureRecord record;
     record.number = number;
-    ModuleWarnings warnings;
     const Clock::time_point start = Clock::now();
     module_->run();
     module_->getResult(record.images, nullptr);
     record.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    record.moduleWarnings = warnings.take();
+    record.account = accountOf(*module_, record.images.size());
     return record;
 }
 
-void CameraReplay::report(CaptureRecord& record, bool traceAlways, Verbosity verbosity) {
+void CameraReplay::explain(CaptureRecord& record, bool traceAlways) const {
     record.emptyReasons.assign(record.images.size(), std::string());
-    if (record.images.empty()) {
-        record.lost = lostCaptureMessage(record.moduleWarnings, sources_->folderOf(record.number))
-                          .value_or(std::string());
-    }
-    if (record.lost.empty() && (traceAlways || record.hasEmptyImage())) {
-        std::vector<std::string> paths = sources_->pathsOf(record.number);
-        if (paths.size() != record.images.size()) {
-            record.sourcesChanged = true;
-            paths.clear();
-        }
-        record.sources = std::move(paths);
+    if (record.account) {
+        const ModuleAccount& account = *record.account;
+        record.folder = account.folder.empty() ? sources_->folderOf(record.number) : account.folder;
+        record.sources = account.paths;
+        record.kinds = account.kinds;
         for (std::size_t i = 0; i < record.images.size(); ++i) {
             if (record.images[i].empty()) {
-                record.emptyReasons[i] = record.sources.empty()
-                                             ? "unknown, the capture folder changed"
-                                             : emptyImageReason(record.sources[i]);
+                record.emptyReasons[i] = refinedReason(account.emptyReasons[i], record.sources[i]);
             }
         }
+        if (record.images.empty()) {
+            record.lost = lostCaptureMessage(account.outcome, account.detail, record.folder)
+                              .value_or(std::string());
+        }
+        return;
     }
+    record.folder = sources_->folderOf(record.number);
+    if (!traceAlways && !record.hasEmptyImage()) {
+        return;
+    }
+    std::vector<std::string> paths = sources_->pathsOf(record.number);
+    if (paths.size() != record.images.size()) {
+        record.sourcesChanged = true;
+        paths.clear();
+    }
+    record.sources = std::move(paths);
+    if (!record.sources.empty()) {
+        record.kinds = sources_->kindsOf(record.number);
+    }
+    for (std::size_t i = 0; i < record.images.size(); ++i) {
+        if (record.images[i].empty()) {
+            record.emptyReasons[i] = record.sources.empty() ? "unknown, the capture folder changed"
+                                                            : emptyImageReason(record.sources[i]);
+        }
+    }
+}
+
+void CameraReplay::report(CaptureRecord& record, bool traceAlways, Verbosity verbosity) {
+    explain(record, traceAlways);
     totals_.add(record.images);
     incomplete_ += record.isIncomplete() ? 1 : 0;
 
@@ -150,13 +168,13 @@ void CameraReplay::report(CaptureRecord& record, bool traceAlways, Verbosity ver
     if (verbosity == Verbosity::Quiet && !problem && record.timeNote.empty()) {
         return;
     }
-    printLine(captureLine(record.number, label_, sources_->shortFolderOf(record.number),
+    printLine(captureLine(record.number, label_, folderBelowRoot(record.folder, fields_.root),
                           record.images, record.milliseconds, record.timeNote));
     if (!record.lost.empty()) {
         printLine("  " + record.lost);
     }
     if (record.sourcesChanged) {
-        printLine("  the folder " + sources_->folderOf(record.number) + " now lists a different " +
+        printLine("  the folder " + record.folder + " now lists a different " +
                   "number of files than the module read: did the recording change?");
     }
     for (std::size_t i = 0; i < record.images.size(); ++i) {

@@ -5,10 +5,12 @@
 #include "loading/ModuleLibrary.h"
 #include "recording/CaptureSources.h"
 #include "replay/CaptureReport.h"
+#include "replay/ModuleAccount.h"
 
 #include <opencv2/core/mat.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,17 +22,24 @@ struct CaptureRecord {
     std::vector<cv::Mat> images;
     double milliseconds = 0;
     std::string timeNote;
-    // The files behind the images, one per image; empty when the folder no
-    // longer lists as many files as the module handed over images.
+    // What the module told of the capture; none from a module that tells
+    // nothing, whose captures the program finds again itself.
+    std::optional<ModuleAccount> account;
+    // The capture folder.
+    std::string folder;
+    // The files behind the images, one per image; empty when the module told
+    // nothing and the folder no longer lists as many files as it handed over
+    // images.
     std::vector<std::string> sources;
+    // camera1's kind of each image (imageKindKeys), -1 for the others; empty
+    // where the files are not known.
+    std::vector<int> kinds;
     // Why each empty image is empty, by index; empty text for the others.
     std::vector<std::string> emptyReasons;
     bool sourcesChanged = false;
     // Why the capture handed over nothing although its folder lists files:
     // abandoned or skipped by the module (LostCapture.h); empty otherwise.
     std::string lost;
-    // The module's warnings about this capture.
-    std::vector<std::string> moduleWarnings;
 
     bool hasEmptyImage() const;
     // What --strict fails on.
@@ -57,9 +66,10 @@ public:
     void skip();
     CaptureRecord take(int number);
 
-    // Finds the files behind the capture's images (always, for a manifest;
-    // else only to name why an image is empty), prints its lines as
-    // verbosity asks and counts it in the totals.
+    // Finds the files behind the capture's images (as the module told them;
+    // from a module that tells nothing, always for a manifest, else only to
+    // name why an image is empty), prints its lines as verbosity asks and
+    // counts it in the totals.
     void report(CaptureRecord& record, bool traceAlways, Verbosity verbosity);
 
     const ReplayTotals& totals() const { return totals_; }
@@ -69,6 +79,10 @@ public:
     std::string note(const std::string& text) const;
 
 private:
+    // The record's folder, files, kinds and reasons as the module told them,
+    // or else as the program finds them again.
+    void explain(CaptureRecord& record, bool traceAlways) const;
+
     // Released through destory before its library goes.
     ModulePtr module_;
     std::string label_;

@@ -2,6 +2,7 @@
 
 #include "console/Console.h"
 #include "outputs/ImageSaving.h"
+#include "recording/RecordingWalk.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,10 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<SheetImage> sheetImagesOf(const CaptureRecord& record, const CaptureSources& sources) {
-    std::vector<int> kinds = sources.kindsOf(record.number);
+std::vector<SheetImage> sheetImagesOf(const CaptureRecord& record) {
+    std::vector<int> kinds = record.kinds;
     if (kinds.size() != record.images.size()) {
-        kinds.assign(record.images.size(), -1); // the folder changed: no kinds to tell
+        kinds.assign(record.images.size(), -1); // the files are not known: no kinds to tell
     }
     std::vector<SheetImage> images;
     for (std::size_t i = 0; i < record.images.size(); ++i) {
@@ -51,8 +52,7 @@ void ReplayOutputs::save(const CameraReplay& camera, const CaptureRecord& record
     const fs::path cameraFolder = station_ ? fs::path(camera.label()) : fs::path();
     const std::vector<fs::path> saved =
         saveCaptureImages(fs::path(saveFolder_) / cameraFolder, record.number, record.images);
-    const ManifestCapture capture{record.number, camera.label(),
-                                  camera.sources().folderOf(record.number)};
+    const ManifestCapture capture{record.number, camera.label(), record.folder};
     if (record.images.empty()) {
         manifest_->addCaptureWithoutImages(capture);
     }
@@ -78,8 +78,9 @@ void ReplayOutputs::add(const std::vector<const CameraReplay*>& cameras,
             const CameraReplay& camera = *cameras[c];
             const CaptureRecord& record = records[c];
             sheetCaptures.push_back(SheetCapture{
-                camera.label(), sheetFolderName(camera.sources().shortFolderOf(record.number)),
-                sheetImagesOf(record, camera.sources())});
+                camera.label(),
+                sheetFolderName(folderBelowRoot(record.folder, camera.sources().root())),
+                sheetImagesOf(record)});
         }
         sheet_->addCapture(records.front().number, sheetCaptures);
     }

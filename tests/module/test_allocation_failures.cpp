@@ -10,6 +10,7 @@
 // This program replaces the global allocation functions, so the module is
 // linked in (folderfeed_module) rather than loaded, with its internals at hand.
 
+#include "CaptureProvenance.h"
 #include "Kelvra_FolderFeed.h"
 #include "ModuleState.h"
 #include "lifetime/CaptureDrain.h"
@@ -20,6 +21,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -228,6 +230,18 @@ protected:
         const bool movedOn = folderAfter == (folderBefore + 1) % 3;
         EXPECT_TRUE(movedOn || (threw && folderAfter == folderBefore))
             << "allocation " << n << ": folder " << folderBefore << " then " << folderAfter;
+        // What the host is told agrees with what it got, or is not told at
+        // all: never a list of another length, nor a failure without words.
+        const QVariant paths = module.property(provenance::imagePaths);
+        if (!threw && paths.isValid()) {
+            EXPECT_EQ(static_cast<std::size_t>(paths.toStringList().size()), ids.size())
+                << "allocation " << n;
+            if (module.property(provenance::captureOutcome).toString() ==
+                provenance::outcome::failed) {
+                EXPECT_FALSE(module.property(provenance::captureDetail).toString().isEmpty())
+                    << "allocation " << n;
+            }
+        }
         if (movedOn) {
             EXPECT_LE(ids.size(), 2u) << "allocation " << n;
             for (std::size_t i = 0; i < ids.size(); ++i) {

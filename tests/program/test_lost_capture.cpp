@@ -11,7 +11,8 @@ namespace {
 
 struct LostCase {
     std::string name;
-    std::vector<std::string> warnings;
+    std::string outcome;
+    std::string detail;
     // A part the line must hold; empty: no line, the capture was not lost.
     std::vector<std::string> saying;
 };
@@ -19,9 +20,10 @@ struct LostCase {
 class LostCapture : public testing::TestWithParam<LostCase> {};
 
 // A capture that handed over nothing was told as a changed recording; what
-// the module's own warning says decides what the line tells.
+// the module says became of it decides what the line tells.
 TEST_P(LostCapture, isToldAsWhatTheModuleSaysBecameOfIt) {
-    const std::optional<std::string> line = lostCaptureMessage(GetParam().warnings, "/share/rec/a");
+    const std::optional<std::string> line =
+        lostCaptureMessage(GetParam().outcome, GetParam().detail, "/share/rec/a");
     if (GetParam().saying.empty()) {
         EXPECT_FALSE(line.has_value()) << *line;
         return;
@@ -35,20 +37,23 @@ TEST_P(LostCapture, isToldAsWhatTheModuleSaysBecameOfIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LostCapture,
-    testing::Values(LostCase{"abandonedAtTheDeadline",
-                             {"[WARN]  /share/rec/a capture abandoned: not loaded within 60 s"},
-                             {"abandoned", "/share/rec/a", "deadline of 60 s", "check that"}},
-                    LostCase{"abandonedAfterAnotherWarning",
-                             {"[WARN]  /share/rec/a std::bad_alloc",
-                              "[WARN]  /share/rec/a capture abandoned: not loaded within 7 s"},
-                             {"abandoned", "deadline of 7 s"}},
-                    LostCase{
-                        "skippedWhileOthersAreStuck",
-                        {"[WARN]  /share/rec/a capture skipped: earlier captures are still stuck "
-                         "loading"},
-                        {"skipped", "/share/rec/a", "still stuck", "check that"}},
-                    LostCase{"otherWarning", {"[WARN]  /share/rec/a std::bad_alloc"}, {}},
-                    LostCase{"noWarning", {}, {}}),
+    testing::Values(
+        LostCase{"abandonedAtTheDeadline",
+                 "abandoned",
+                 "capture abandoned: not loaded within 60 s",
+                 {"abandoned", "/share/rec/a", "deadline of 60 s", "check that"}},
+        LostCase{"abandonedAtAnotherDeadline",
+                 "abandoned",
+                 "capture abandoned: not loaded within 7 s",
+                 {"abandoned", "deadline of 7 s"}},
+        LostCase{"abandonedWithoutWords", "abandoned", "", {"abandoned", "within its deadline "}},
+        LostCase{"skippedWhileOthersAreStuck",
+                 "skipped",
+                 "capture skipped: earlier captures are still stuck loading",
+                 {"skipped", "/share/rec/a", "still stuck", "check that"}},
+        LostCase{"failed", "failed", "std::bad_alloc", {}},
+        LostCase{"loadedWithoutImages", "loaded", "", {}},
+        LostCase{"noFolder", "noFolder", "", {}}),
     [](const testing::TestParamInfo<LostCase>& info) { return info.param.name; });
 
 } // namespace

@@ -9,11 +9,14 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -188,6 +191,52 @@ TEST(ReplayManifest, tracesEverySavedImageBackToItsSourceFile) {
     }
     EXPECT_NE(result.err.find("listed in " + saved + "/manifest.csv"), std::string::npos)
         << result.err;
+}
+
+// While another process renames a file in and out of the capture folder,
+// every saved image is traced to the file the module really read: the
+// program takes the files from the module, not from a listing of its own
+// made a moment later.
+TEST(ReplayManifest, namesTheFilesTheModuleReadWhileTheRecordingChanges) {
+    TempTree tree;
+    writeIdentityBmp(tree, "rec/a/camera3P_a.bmp", 1);
+    writeIdentityBmp(tree, "rec/a/hidden.bin", 2);
+    const std::string saved = tree.path("saved");
+    std::atomic<bool> stop{false};
+    std::thread renamer([&] {
+        const fs::path away = tree.root() / "rec/a/hidden.bin";
+        const fs::path listed = tree.root() / "rec/a/camera3P_b.bmp";
+        while (!stop.load()) {
+            fs::rename(away, listed);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            fs::rename(listed, away);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    const ProgramResult result = runFolderfeed(
+        {"replay", tree.path("rec"), "--camera", "camera3P", "--captures", "60", "--save", saved});
+    stop = true;
+    renamer.join();
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("now lists a different"), std::string::npos) << result.out;
+
+    int secondFileSaved = 0;
+    for (const std::map<std::string, std::string>& row : readCsvFile(saved + "/manifest.csv")) {
+        SCOPED_TRACE("capture " + row.at("capture") + " image " + row.at("image"));
+        const std::string& source = row.at("source_path");
+        ASSERT_TRUE(source == tree.path("rec/a/camera3P_a.bmp") ||
+                    source == tree.path("rec/a/camera3P_b.bmp"))
+            << source;
+        if (row.at("status") != "ok") {
+            continue;
+        }
+        const int identity =
+            identityOf(cv::imread(saved + "/" + row.at("saved_file"), cv::IMREAD_UNCHANGED));
+        EXPECT_EQ(identity, source == tree.path("rec/a/camera3P_a.bmp") ? 1 : 2);
+        secondFileSaved += identity == 2 ? 1 : 0;
+    }
+    // The renames did meet the captures.
+    EXPECT_GT(secondFileSaved, 0);
 }
 
 // The root itself is never a capture: one error whatever the options, and

@@ -17,7 +17,7 @@ namespace folderfeed {
 namespace {
 
 DecodedImage refused(ImageFileProblem problem) {
-    return {cv::Mat(), problem, false};
+    return {cv::Mat(), problem, false, std::nullopt};
 }
 
 ImageFileProblem problemOf(FileReadResult result) {
@@ -96,6 +96,7 @@ void CaptureDecoding::decodeAll(const std::vector<std::string>& paths,
         }
         // Empty until two reads agree, whatever ends the capture meanwhile.
         decoded.push_back(refused(ImageFileProblem::ChangedWhileRead));
+        decoded.back().modified = loaded.decoded.modified;
         unsettled.push_back(
             {decoded.size() - 1, &path, std::move(loaded), memory_.heldBeyondRatio() - heldBefore});
     }
@@ -165,6 +166,7 @@ CaptureDecoding::Loaded CaptureDecoding::load(const std::string& path, bool deco
         return {refused(ImageFileProblem::ReadFailed), {}};
     }
     DecodedImage decoded = loadOpen(file, decodeIt);
+    decoded.modified = file.modifiedSinceEpoch();
     return {std::move(decoded), file.settleLeft(settle_)};
 }
 
@@ -194,13 +196,13 @@ DecodedImage CaptureDecoding::loadOpen(ImageFile& file, bool decodeIt) {
         return refused(ImageFileProblem::TooLargeToDecode);
     }
     if (!decodeIt) {
-        return {cv::Mat(), ImageFileProblem::None, true};
+        return {cv::Mat(), ImageFileProblem::None, true, std::nullopt};
     }
     cv::Mat image = readDirect(*layout, file);
     if (image.empty()) {
         return refused(ImageFileProblem::ReadFailed);
     }
-    return {image, ImageFileProblem::None, true};
+    return {image, ImageFileProblem::None, true, std::nullopt};
 }
 
 // The decoder gets the file's first end bytes: everything that the header
@@ -253,7 +255,7 @@ DecodedImage CaptureDecoding::decodeBuffer(bool decodeIt) {
         return refused(ImageFileProblem::TooLargeToDecode);
     }
     if (!decodeIt) {
-        return {cv::Mat(), ImageFileProblem::None, false};
+        return {cv::Mat(), ImageFileProblem::None, false, std::nullopt};
     }
     // A header over the bytes, not a copy of them.
     const cv::Mat encoded(1, static_cast<int>(buffer_.size()), CV_8UC1, buffer_.data());
@@ -261,7 +263,7 @@ DecodedImage CaptureDecoding::decodeBuffer(bool decodeIt) {
     if (image.empty()) {
         return refused(ImageFileProblem::DecoderFailed);
     }
-    return {image, ImageFileProblem::None, false};
+    return {image, ImageFileProblem::None, false, std::nullopt};
 }
 
 void prepareDecoders() noexcept {

@@ -7,6 +7,8 @@
 #include <opencv2/core/mat.hpp>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ struct DecodedImage {
     // Read straight from the file into the image (DirectLayout.h), not
     // through the decoder.
     bool direct = false;
+    // When the file was last modified as it was read (nanoseconds since
+    // 1970 UTC); none where it could not be opened.
+    std::optional<std::int64_t> modified;
 };
 
 // The reading and decoding of one capture's files. Each file is opened once

@@ -77,6 +77,10 @@ public:
     // of its own), counts as just changed.
     std::chrono::nanoseconds settleLeft(std::chrono::nanoseconds settle) const;
 
+    // When the file was last modified, as it was opened: nanoseconds since
+    // 1970-01-01 UTC, on every platform.
+    std::int64_t modifiedSinceEpoch() const;
+
 private:
     FileDescriptor descriptor_;
     FileVersion opened_;

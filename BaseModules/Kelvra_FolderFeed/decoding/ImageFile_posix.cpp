@@ -176,4 +176,8 @@ std::chrono::nanoseconds ImageFile::settleLeft(std::chrono::nanoseconds settle) 
                                  : settle - std::chrono::nanoseconds(age);
 }
 
+std::int64_t ImageFile::modifiedSinceEpoch() const {
+    return opened_.modified;
+}
+
 } // namespace folderfeed

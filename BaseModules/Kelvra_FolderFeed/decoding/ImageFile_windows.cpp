@@ -215,4 +215,10 @@ std::chrono::nanoseconds ImageFile::settleLeft(std::chrono::nanoseconds settle) 
     return aged >= settle ? std::chrono::nanoseconds(0) : settle - aged;
 }
 
+std::int64_t ImageFile::modifiedSinceEpoch() const {
+    // FILETIME counts 100 ns from 1601-01-01; 1970 began 11644473600 s later.
+    constexpr std::int64_t from1601To1970 = 116444736000000000;
+    return (opened_.modified - from1601To1970) * 100;
+}
+
 } // namespace folderfeed
