@@ -1,5 +1,6 @@
 #include "cli/CommandLineErrors.h"
 
+#include "ParameterString.h"
 #include "console/ClosestMatch.h"
 #include "recording/CameraNames.h"
 
@@ -103,6 +104,26 @@ std::optional<std::string> cameraWithoutOption(const CLI::App& command,
     return std::nullopt;
 }
 
+// "replay ROOT --param ...": the words taken as ROOT (a script's stray word,
+// a parameter string split at a blank) are named, so that it shows what was
+// counted as the recording's folder.
+std::optional<std::string> rootWithParamMessage(const CLI::App& command,
+                                                const CLI::ParseError& error) {
+    const CLI::Option* root = command.get_option_no_throw("ROOT");
+    const CLI::Option* param = command.get_option_no_throw("--param");
+    if (dynamic_cast<const CLI::ExcludesError*>(&error) == nullptr || root == nullptr ||
+        param == nullptr || root->count() == 0 || param->count() == 0) {
+        return std::nullopt;
+    }
+    const bool paramHasRoot = parseParameterString(param->results().front()).complete();
+    return "folderfeed " + command.get_name() + ": '" + root->results().front() +
+           "' was taken as ROOT, the recording's folder, but " +
+           (paramHasRoot ? "--param gives the folder too (its fourth field)"
+                         : "--param is given too, which carries the folder as its fourth field "
+                           "(camera,field2,number,root)") +
+           "; give ROOT and --camera, or --param alone" + seeHelp(&command);
+}
+
 } // namespace
 
 std::optional<std::string> unknownWordMessage(const CLI::App& app,
@@ -162,6 +183,9 @@ std::string parseErrorMessage(const CLI::App& app, const std::vector<std::string
         // Unknown words are reported before parsing, so only the command
         // itself can be missing here.
         return "folderfeed: a subcommand is required: replay, inspect or sample" + seeHelp(nullptr);
+    }
+    if (const std::optional<std::string> message = rootWithParamMessage(*command, error)) {
+        return *message;
     }
     return "folderfeed " + command->get_name() + ": " + error.what() + seeHelp(command);
 }

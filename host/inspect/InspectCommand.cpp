@@ -1,12 +1,14 @@
 #include "inspect/InspectCommand.h"
 
 #include "ParameterString.h"
+#include "console/Console.h"
 #include "inspect/CaptureFolderCheck.h"
 #include "inspect/NumberedNames.h"
 #include "inspect/RecordingCheck.h"
 #include "recording/CameraNames.h"
 #include "recording/RecordingWalk.h"
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <vector>
@@ -71,26 +73,48 @@ ExitStatus runInspect(const InspectOptions& options) {
         printLine("warning: " + warning.text);
         ++warningsByKind[warning.kind];
     }
+    // Once the recording as a whole is said to have nothing for the camera,
+    // each folder's saying so again is only counted with --quiet.
+    const bool quietRepeats = options.verbosity == Verbosity::Quiet &&
+                              warningsByKind.count(WarningKind::CameraSelectsNothing) > 0;
+    const auto repeatsTheWhole = [quietRepeats](const InspectWarning& warning) {
+        return quietRepeats && (warning.kind == WarningKind::NothingForCamera ||
+                                warning.kind == WarningKind::LookAlikeNotLoaded);
+    };
+    std::size_t leftOut = 0;
 
     // A camera that the module does not know selects nothing anywhere: one
     // warning above says so, not one per capture folder.
     const bool knownCamera = !unknownCameraMessage(camera).has_value();
     std::vector<CaptureFolderReport> reports;
     reports.reserve(folders.size());
+    // A recording on a share takes a while: a long check shows how far it is.
+    const auto begun = std::chrono::steady_clock::now();
     for (const std::string& folder : folders) {
         reports.push_back(knownCamera ? checkCaptureFolder(folder, root, camera)
                                       : CaptureFolderReport{});
+        if (std::chrono::steady_clock::now() - begun > std::chrono::seconds(1)) {
+            showProgress("inspecting: " + std::to_string(reports.size()) + " of " +
+                         counted(folders.size(), "capture folder", "capture folders"));
+        }
     }
+    clearProgress();
     checkImageCounts(reports, camera);
 
     std::size_t images = 0;
     for (std::size_t number = 0; number < reports.size(); ++number) {
         const CaptureFolderReport& report = reports[number];
         images += report.selected.size();
+        std::vector<const InspectWarning*> shown;
         for (const InspectWarning& warning : report.warnings) {
             ++warningsByKind[warning.kind];
+            if (repeatsTheWhole(warning)) {
+                ++leftOut;
+            } else {
+                shown.push_back(&warning);
+            }
         }
-        if (options.verbosity == Verbosity::Quiet && report.warnings.empty()) {
+        if (options.verbosity == Verbosity::Quiet && shown.empty()) {
             continue;
         }
         printLine("capture " + std::to_string(number) + ": " + folders[number]);
@@ -99,9 +123,14 @@ ExitStatus runInspect(const InspectOptions& options) {
                 printLine("  image " + std::to_string(i) + ": " + report.selected[i]);
             }
         }
-        for (const InspectWarning& warning : report.warnings) {
-            printLine("  warning: " + warning.text);
+        for (const InspectWarning* warning : shown) {
+            printLine("  warning: " + warning->text);
         }
+    }
+    if (leftOut > 0) {
+        printLine(counted(leftOut, "warning", "warnings") +
+                  " of the capture folders that only repeat the first are counted, not shown "
+                  "(without --quiet they are)");
     }
     printLine(counted(folders.size(), "capture folder", "capture folders") + ", " +
               counted(images, "image", "images") + " for " + camera + ", " +

@@ -15,6 +15,30 @@ namespace folderfeed {
 
 namespace fs = std::filesystem;
 
+void PartialFolder::create(const fs::path& finalPath, const std::string& what) {
+    std::error_code error;
+    fs::create_directories(path_, error);
+    if (error) {
+        const fs::path parent =
+            finalPath.parent_path().empty() ? fs::path(".") : finalPath.parent_path();
+        throw CommandError(ExitStatus::OutputFailed, "cannot write " + what + " at " +
+                                                         finalPath.string() +
+                                                         ": cannot make a folder in " +
+                                                         parent.string() + ": " + error.message());
+    }
+}
+
+std::string PartialFolder::underFinalName(const std::string& text,
+                                          const fs::path& finalPath) const {
+    const std::string temporary = path_.string();
+    std::string shown = text;
+    for (std::size_t at = shown.find(temporary); at != std::string::npos;
+         at = shown.find(temporary, at + finalPath.string().size())) {
+        shown.replace(at, temporary.size(), finalPath.string());
+    }
+    return shown;
+}
+
 void PartialFolder::moveInto(const fs::path& finalPath, const std::string& what) {
     std::error_code error;
     fs::remove(finalPath, error); // an empty folder the user made beforehand

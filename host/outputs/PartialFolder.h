@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -22,6 +23,15 @@ public:
     PartialFolder& operator=(const PartialFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+
+    // Makes the folder; throws CommandError (OutputFailed) naming what and
+    // finalPath, not the temporary name, when it cannot.
+    void create(const std::filesystem::path& finalPath, const std::string& what);
+
+    // text (a message about a file inside the folder) with the temporary
+    // name replaced by finalPath: users never see the temporary name.
+    std::string underFinalName(const std::string& text,
+                               const std::filesystem::path& finalPath) const;
 
     // Renames the folder to finalPath, which must be missing or an empty
     // folder; throws CommandError (OutputFailed) naming what when it cannot.

@@ -73,12 +73,15 @@ std::string CapturePacing::overrunNote() const {
            formatted("%g", rate_) + ")";
 }
 
+double CapturePacing::achievedRate() const {
+    const double seconds = std::chrono::duration<double>(lastStart_ - firstStart_).count();
+    return captures_ >= 2 && seconds > 0 ? (captures_ - 1) / seconds : 0.0;
+}
+
 std::string CapturePacing::summary() const {
     std::string text = "paced at " + formatted("%g", rate_) + " captures/s";
     if (captures_ >= 2) {
-        const double seconds = std::chrono::duration<double>(lastStart_ - firstStart_).count();
-        text += ": achieved " + formatted("%.2f", seconds > 0 ? (captures_ - 1) / seconds : 0.0) +
-                " captures/s";
+        text += ": achieved " + formatted("%.2f", achievedRate()) + " captures/s";
     }
     if (overruns_ == 0) {
         return text + "; every capture kept the rate";

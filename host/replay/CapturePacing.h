@@ -30,6 +30,9 @@ public:
     // "paced at 10 captures/s: achieved 9.98 captures/s; ..." from the
     // starts of the captures taken.
     std::string summary() const;
+    // The rate achieved: captures per second from the first capture's start
+    // to the last one's; 0 before two captures.
+    double achievedRate() const;
 
 private:
     double rate_;

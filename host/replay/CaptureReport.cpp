@@ -71,7 +71,15 @@ void ReplayTotals::add(const std::vector<cv::Mat>& images) {
 }
 
 std::string ReplayTotals::summary(double seconds) const {
-    const double rate = seconds > 0 ? captures_ / seconds : 0.0;
+    return counts(seconds) + formatted("%.1f", seconds > 0 ? captures_ / seconds : 0.0) +
+           " captures/s)";
+}
+
+std::string ReplayTotals::summary(double seconds, double pacedRate) const {
+    return counts(seconds) + formatted("%.2f", pacedRate) + " captures/s)";
+}
+
+std::string ReplayTotals::counts(double seconds) const {
     std::string text = counted(static_cast<std::size_t>(captures_), "capture", "captures") + ", " +
                        counted(images_, "image", "images") + ", ";
     if (unreadable_ > 0) {
@@ -82,7 +90,7 @@ std::string ReplayTotals::summary(double seconds) const {
                 " without images, ";
     }
     return text + formatted("%.1f", static_cast<double>(bytes_) / 1e6) + " MB decoded in " +
-           formatted("%.2f", seconds) + " s (" + formatted("%.1f", rate) + " captures/s)";
+           formatted("%.2f", seconds) + " s (";
 }
 
 } // namespace folderfeed

@@ -32,9 +32,15 @@ public:
     // with the unreadable images and the captures without images counted
     // after the images when there are any.
     std::string summary(double seconds) const;
+    // The same with the rate a paced replay achieved, told as its pacing
+    // line tells it, so that the two lines say the same rate.
+    std::string summary(double seconds, double pacedRate) const;
     int captures() const { return captures_; }
 
 private:
+    // The summary up to its rate: "4 captures, ... decoded in 0.21 s (".
+    std::string counts(double seconds) const;
+
     int captures_ = 0;
     int capturesWithoutImages_ = 0;
     std::size_t images_ = 0;

@@ -292,7 +292,9 @@ ExitStatus runReplay(const ReplayOptions& options) {
     clearProgress();
     int incomplete = 0;
     for (const auto& camera : cameras) {
-        printLine(camera->note(camera->totals().summary(seconds)));
+        printLine(camera->note(pacing.active()
+                                   ? camera->totals().summary(seconds, pacing.achievedRate())
+                                   : camera->totals().summary(seconds)));
         incomplete += camera->incompleteCaptures();
     }
     if (pacing.active()) {

@@ -120,6 +120,7 @@ void writeSampleRecording(const SampleOptions& options) {
     // Ctrl-C removes the half-written recording instead of leaving it behind.
     const StopRequest stop;
     PartialFolder partial(names.partialPath);
+    partial.create(finalPath, "the sample recording");
     for (int capture = 0; capture < options.captures; ++capture) {
         const fs::path folder = partial.path() / captureFolderName(capture);
         for (const SampleImage& sample : imagesOfOneCapture()) {
@@ -128,8 +129,12 @@ void writeSampleRecording(const SampleOptions& options) {
                                                           stop.signalName() + ": " +
                                                           finalPath.string() + " not written");
             }
-            writeImageFile(folder / (sample.camera + "_" + sample.kind + sample.extension),
-                           drawImage(sample, capture, options.imageSize));
+            try {
+                writeImageFile(folder / (sample.camera + "_" + sample.kind + sample.extension),
+                               drawImage(sample, capture, options.imageSize));
+            } catch (const CommandError& error) {
+                throw CommandError(error.status(), partial.underFinalName(error.what(), finalPath));
+            }
         }
     }
     partial.moveInto(finalPath, "the sample recording");

@@ -288,6 +288,28 @@ TEST(InspectQuiet, showsOnlyTheFoldersWithWarningsAndTheSummary) {
     EXPECT_EQ(clean.out, "3 capture folders, 6 images for camera3N, 0 warnings\n");
 }
 
+// A recording with nothing for the camera anywhere: the first line says so,
+// and --quiet does not repeat it for every capture folder; the summary still
+// counts every warning, and without --quiet each folder shows its own.
+TEST(InspectQuiet, saysOnceThatNoFolderHasAFileForTheCamera) {
+    TempTree tree;
+    const int folders = 40;
+    for (int folder = 0; folder < folders; ++folder) {
+        tree.writeFile("rec/f" + std::to_string(100 + folder) + "/camera2_a.png", "png");
+    }
+    const ProgramResult quiet =
+        runFolderfeed({"inspect", tree.path("rec"), "--camera", "camera2", "--quiet"});
+    const ProgramResult noisy = runFolderfeed({"inspect", tree.path("rec"), "--camera", "camera2"});
+    EXPECT_EQ(quiet.status, 1) << quiet.out;
+    EXPECT_EQ(linesStartingWith(quiet.out, "capture ").size(), 0u) << quiet.out;
+    EXPECT_EQ(linesStartingWith(noisy.out, "capture ").size(), static_cast<std::size_t>(folders));
+    EXPECT_EQ(linesStartingWith(quiet.out, "warning: ").size(), 1u) << quiet.out;
+    EXPECT_NE(quiet.out.find("80 warnings of the capture folders that only repeat the first"),
+              std::string::npos)
+        << quiet.out;
+    EXPECT_EQ(summaryLineOf(quiet.out), summaryLineOf(noisy.out));
+}
+
 TEST(InspectSummary, countsOneOfAThingInTheSingular) {
     TempTree tree;
     writeIdentityBmp(tree, "rec/a/camera3N_0.bmp", 1);

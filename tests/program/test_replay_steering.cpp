@@ -146,6 +146,12 @@ TEST(ReplayRate, holdsTheRateAndSaysWhatItAchieved) {
     const std::regex achieved("paced at 20 captures/s: achieved ([0-9.]+) captures/s");
     ASSERT_TRUE(std::regex_search(result.out, match, achieved)) << result.out;
     EXPECT_LE(std::stod(match[1]), 20.5) << result.out;
+    // The summary line above says the same rate, not a rate of its own.
+    const std::string achievedRate = match[1];
+    std::smatch summaryMatch;
+    const std::regex summaryRate(" decoded in [0-9.]+ s \\(([0-9.]+) captures/s\\)");
+    ASSERT_TRUE(std::regex_search(result.out, summaryMatch, summaryRate)) << result.out;
+    EXPECT_EQ(summaryMatch[1].str(), achievedRate) << result.out;
 }
 
 // A period of 0.1 ms, which the first capture (the decoder's first use)

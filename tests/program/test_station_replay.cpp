@@ -408,10 +408,12 @@ INSTANTIATE_TEST_SUITE_P(
             "camera name and root included, so it replaces --camera: give one --param "
             "per camera and no --camera, or ROOT and one --camera per camera (here 2 "
             "--camera and 1 --param); see folderfeed replay --help"},
-        StationError{"paramsBesideRoot",
-                     {"REC", "--param", "camera3P,x,1,REC", "--param", "camera3N,x,1,REC"},
-                     2,
-                     "excludes"},
+        StationError{
+            "paramsBesideRoot",
+            {"REC", "--param", "camera3P,x,1,REC", "--param", "camera3N,x,1,REC"},
+            2,
+            "'REC' was taken as ROOT, the recording's folder, but --param gives the folder "
+            "too"},
         StationError{"secondParamRejected",
                      {"--param", "camera3P,x,1,REC", "--param", "camera3N,x,one,REC"},
                      4,

@@ -48,6 +48,8 @@ TEST_P(UserErrors, giveOneClearLineAndTheirExitStatus) {
     EXPECT_NE(result.err.find(substituted(param.message, placeholders)), std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("capture 0 ("), std::string::npos) << result.out;
+    // The temporary names of outputs being written stay the program's own.
+    EXPECT_EQ(result.err.find(".partial-"), std::string::npos) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,6 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
         UserError{
             "tooFewFields", {"replay", "--param", "camera1,x,1"}, 4, "rejected by the module"},
         UserError{"leadingComma", {"replay", "--param", ",x,1,ROOT"}, 4, "rejected by the module"},
+        UserError{"sampleWhereNoFolderCanBeMade",
+                  {"sample", "/proc/folderfeed-sample"},
+                  5,
+                  "cannot write the sample recording at /proc/folderfeed-sample: cannot make a "
+                  "folder in /proc"},
+        // The message names what was taken as the recording's folder.
+        UserError{"paramSplitAtABlank",
+                  {"inspect", "--param", "camera1,x,1", ",ROOT"},
+                  2,
+                  "',ROOT' was taken as"},
         UserError{"badNumber",
                   {"replay", "--param", "camera1,x,one,ROOT"},
                   4,
@@ -164,8 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"replay", "ROOT", "--camera", "camera1", "--sheet", "TREE/sheet.xyz"},
                   2,
                   "cannot write an image named"},
-        UserError{
-            "rootWithParam", {"replay", "ROOT", "--param", "camera1,x,1,ROOT"}, 2, "excludes"},
+        UserError{"rootWithParam",
+                  {"replay", "ROOT/a", "--param", "camera1,x,1,ROOT"},
+                  2,
+                  "'ROOT/a' was taken as"},
         UserError{"noCommand", {}, 2, "subcommand"},
         UserError{
             "unknownOption", {"inspect", "ROOT", "--camera", "camera1", "--fast"}, 2, "--fast"},
