@@ -12,12 +12,16 @@ namespace folderfeed {
 namespace fs = std::filesystem;
 
 struct FolderReader::Handle {
-    explicit Handle(DIR* opened) : folder(opened) {}
-    ~Handle() { ::closedir(folder); }
+    Handle() = default;
+    ~Handle() {
+        if (folder != nullptr) {
+            ::closedir(folder);
+        }
+    }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 
-    DIR* folder;
+    DIR* folder = nullptr;
 };
 
 namespace {
@@ -40,12 +44,15 @@ FolderReader::Kind kindOf(unsigned char type) {
 } // namespace
 
 FolderReader::FolderReader(const fs::path& folder) {
-    DIR* opened = ::opendir(folder.c_str());
-    if (opened == nullptr) {
+    // The owner first: once the folder is open, nothing may fail before it
+    // is owned.
+    auto handle = std::make_unique<Handle>();
+    handle->folder = ::opendir(folder.c_str());
+    if (handle->folder == nullptr) {
         openError_ = std::error_code(errno, std::generic_category());
         return;
     }
-    handle_ = std::make_unique<Handle>(opened);
+    handle_ = std::move(handle);
 }
 
 FolderReader::~FolderReader() = default;
