@@ -65,6 +65,7 @@ expected_files() {
     printf '%s\n' \
         bin/folderfeed \
         include/kelvra-folderfeed/Base.h \
+        include/kelvra-folderfeed/CaptureProvenance.h \
         include/kelvra-folderfeed/ModuleLoadError.h \
         include/kelvra-folderfeed/ModuleLoader.h \
         include/kelvra-folderfeed/detail/PrivateCopy.h \

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-// The README's usage tables and the program's help must say the same: the
-// options of each command, their defaults and the exit statuses.
+// The program's page (docs/program.md) and the program's help must say the
+// same: the options of each command, their defaults and the exit statuses.
 
 namespace {
 
-std::vector<std::string> readmeLines() {
-    std::ifstream file(FOLDERFEED_README_PATH);
+std::vector<std::string> pageLines() {
+    std::ifstream file(FOLDERFEED_PROGRAM_PAGE_PATH);
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) {
         lines.push_back(line);
@@ -26,8 +26,8 @@ std::vector<std::string> readmeLines() {
 }
 
 // The lines below the heading that begins with heading, up to the next heading.
-std::vector<std::string> readmeSection(const std::string& heading) {
-    const std::vector<std::string> lines = readmeLines();
+std::vector<std::string> pageSection(const std::string& heading) {
+    const std::vector<std::string> lines = pageLines();
     std::vector<std::string> section;
     bool inside = false;
     for (const std::string& line : lines) {
@@ -69,9 +69,9 @@ struct DocumentedOption {
     std::string defaultText;
 };
 
-std::vector<DocumentedOption> readmeOptionsOf(const std::string& command) {
+std::vector<DocumentedOption> pageOptionsOf(const std::string& command) {
     std::vector<DocumentedOption> options;
-    for (const std::string& line : readmeSection("### `folderfeed " + command + " ")) {
+    for (const std::string& line : pageSection("## `folderfeed " + command + " ")) {
         if (line.rfind("| `-", 0) == 0) {
             const std::vector<std::string> cells = tableCells(line);
             options.push_back({optionNamesIn(cells.at(0)), cells.at(1)});
@@ -119,9 +119,9 @@ std::set<int> helpExitStatusesOf(const std::string& help) {
     return statuses;
 }
 
-std::set<int> readmeExitStatusesOf(const std::string& command) {
+std::set<int> pageExitStatusesOf(const std::string& command) {
     std::set<int> statuses;
-    for (const std::string& line : readmeSection("### Exit statuses")) {
+    for (const std::string& line : pageSection("## Exit statuses")) {
         if (line.size() > 2 && line[0] == '|' &&
             std::isdigit(static_cast<unsigned char>(line[2]))) {
             const std::vector<std::string> cells = tableCells(line);
@@ -140,15 +140,15 @@ TEST_P(DocumentedCommand, helpListsTheReadmesOptionsDefaultsAndExitStatuses) {
     const ProgramResult help = runFolderfeed({command, "--help"});
     ASSERT_EQ(help.status, 0) << help.err;
     const std::map<std::string, std::string> helpOptions = helpOptionsOf(help.out);
-    const std::vector<DocumentedOption> readmeOptions = readmeOptionsOf(command);
-    ASSERT_FALSE(readmeOptions.empty()) << "no options table for " << command << " in the README";
+    const std::vector<DocumentedOption> pageOptions = pageOptionsOf(command);
+    ASSERT_FALSE(pageOptions.empty()) << "no options table for " << command << " in docs/program.md";
 
     std::set<std::string> inHelp;
     for (const auto& entry : helpOptions) {
         inHelp.insert(entry.first);
     }
     std::set<std::string> inReadme;
-    for (const DocumentedOption& option : readmeOptions) {
+    for (const DocumentedOption& option : pageOptions) {
         inReadme.insert(option.names.begin(), option.names.end());
         if (option.defaultText.empty()) {
             continue;
@@ -157,13 +157,13 @@ TEST_P(DocumentedCommand, helpListsTheReadmesOptionsDefaultsAndExitStatuses) {
             ASSERT_EQ(helpOptions.count(name), 1u) << name;
             EXPECT_NE(helpOptions.at(name).find("(default: " + option.defaultText + ")"),
                       std::string::npos)
-                << name << ": the README gives the default '" << option.defaultText
+                << name << ": docs/program.md gives the default '" << option.defaultText
                 << "', the help says\n"
                 << helpOptions.at(name);
         }
     }
     EXPECT_EQ(inHelp, inReadme) << help.out;
-    EXPECT_EQ(helpExitStatusesOf(help.out), readmeExitStatusesOf(command)) << help.out;
+    EXPECT_EQ(helpExitStatusesOf(help.out), pageExitStatusesOf(command)) << help.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, DocumentedCommand,
