@@ -15,11 +15,21 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 namespace provenance = folderfeed::provenance;
@@ -35,6 +45,20 @@ QStringList texts(const std::vector<std::string>& items) {
     QStringList list;
     for (const std::string& item : items) {
         list.append(QString::fromStdString(item));
+    }
+    return list;
+}
+
+// A path as the tests compare it, with one kind of separator whatever the
+// platform writes.
+std::string normal(const std::string& path) {
+    return path.empty() ? path : fs::path(path).lexically_normal().generic_string();
+}
+
+QStringList pathTexts(const std::vector<std::string>& paths) {
+    QStringList list;
+    for (const std::string& path : paths) {
+        list.append(QString::fromStdString(normal(path)));
     }
     return list;
 }
@@ -61,10 +85,12 @@ struct Account {
 
 Account accountOf(const Base& module) {
     Account account;
-    account.folder = module.property(provenance::captureFolder).toString().toStdString();
+    account.folder = normal(module.property(provenance::captureFolder).toString().toStdString());
     account.number = module.property(provenance::captureNumber).toLongLong();
     account.wraps = module.property(provenance::wrapCount).toLongLong();
-    account.paths = module.property(provenance::imagePaths).toStringList();
+    for (const QString& path : module.property(provenance::imagePaths).toStringList()) {
+        account.paths.append(QString::fromStdString(normal(path.toStdString())));
+    }
     account.kinds = module.property(provenance::imageKinds).toStringList();
     account.reasons = module.property(provenance::emptyReasons).toStringList();
     account.outcome = module.property(provenance::captureOutcome).toString().toStdString();
@@ -101,18 +127,41 @@ TEST_F(Provenance, namesEachCapturesFolderAndFilesAndCountsThePasses) {
     const qlonglong wraps[] = {0, 0, 1, 1, 2};
     for (int number = 0; number < 5; ++number) {
         ASSERT_EQ(capture().size(), 2u);
-        const std::string folder = tree.path(std::string("rec/") + folders[number]);
+        const std::string folder = normal(tree.path(std::string("rec/") + folders[number]));
         const Account expected{
             folder,
             number,
             wraps[number],
-            texts({folder + "/camera2_color.bmp", folder + "/camera2_depth.tiff"}),
+            pathTexts({folder + "/camera2_color.bmp", folder + "/camera2_depth.tiff"}),
             blanks(2),
             blanks(2),
             provenance::outcome::loaded,
             ""};
         expectAccount(accountOf(*module), expected, "capture " + std::to_string(number));
     }
+}
+
+// Sets the file's modification time to milliseconds since 1970 UTC, exactly:
+// the standard library's setter keeps whole seconds with some runtimes.
+void setModified(const fs::path& file, qint64 milliseconds) {
+#if defined(_WIN32)
+    const HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << file;
+    // FILETIME counts 100 ns from 1601; 1970 began 11644473600 s later.
+    const std::uint64_t ticks = std::uint64_t(milliseconds) * 10000 + 116444736000000000ULL;
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(ticks);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    const bool set = SetFileTime(handle, nullptr, nullptr, &time) != 0;
+    CloseHandle(handle);
+    ASSERT_TRUE(set) << file;
+#else
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(milliseconds / 1000),
+                                       static_cast<long>(milliseconds % 1000) * 1000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+#endif
 }
 
 // The time of each image is its file's modification time, as the module
@@ -122,24 +171,14 @@ TEST_F(Provenance, givesEachFilesModificationTime) {
     writeIdentityBmp(tree, "rec/cap/camera3P_b.bmp", 2);
     // 2024-05-06 07:08:09.123 UTC and one second and 1 ms later.
     const qint64 first = 1714979289123;
-    const fs::file_time_type base = fs::file_time_type::clock::now();
-    const auto system = std::chrono::system_clock::now();
-    const auto at = [&](qint64 milliseconds) {
-        const auto since =
-            std::chrono::milliseconds(milliseconds) -
-            std::chrono::duration_cast<std::chrono::milliseconds>(system.time_since_epoch());
-        return base + since;
-    };
-    fs::last_write_time(tree.root() / "rec/cap/camera3P_a.bmp", at(first));
-    fs::last_write_time(tree.root() / "rec/cap/camera3P_b.bmp", at(first + 1001));
+    setModified(tree.root() / "rec/cap/camera3P_a.bmp", first);
+    setModified(tree.root() / "rec/cap/camera3P_b.bmp", first + 1001);
     ASSERT_TRUE(configure("camera3P,x,1," + tree.path("rec")));
     ASSERT_EQ(capture().size(), 2u);
     const QVariantList times = module->property(provenance::imageModified).toList();
     ASSERT_EQ(times.size(), 2);
-    // The file time is set through the file clock, which may round: within
-    // a millisecond.
-    EXPECT_NEAR(times[0].toDateTime().toMSecsSinceEpoch(), first, 1);
-    EXPECT_NEAR(times[1].toDateTime().toMSecsSinceEpoch(), first + 1001, 1);
+    EXPECT_EQ(times[0].toDateTime().toMSecsSinceEpoch(), first);
+    EXPECT_EQ(times[1].toDateTime().toMSecsSinceEpoch(), first + 1001);
     EXPECT_EQ(times[0].toDateTime().timeSpec(), Qt::UTC);
 }
 
@@ -155,13 +194,13 @@ TEST_F(Provenance, namesEveryEmptyImageAndWhyItIsEmpty) {
     const std::vector<cv::Mat> images = capture();
     ASSERT_EQ(images.size(), 4u);
     EXPECT_FALSE(images[0].empty());
-    const std::string folder = tree.path("rec/cap");
+    const std::string folder = normal(tree.path("rec/cap"));
     const Account expected{
         folder,
         0,
         0,
-        texts({folder + "/camera3P_a.bmp", folder + "/camera3P_b.bmp", folder + "/camera3P_c.bmp",
-               folder + "/camera3P_d.bmp"}),
+        pathTexts({folder + "/camera3P_a.bmp", folder + "/camera3P_b.bmp",
+                   folder + "/camera3P_c.bmp", folder + "/camera3P_d.bmp"}),
         blanks(4),
         texts({"", "not BMP or TIFF content", "not a regular file", "too large to decode safely"}),
         provenance::outcome::loaded,
@@ -196,7 +235,8 @@ TEST_P(Outcomes, captureWithoutImagesSaysWhatItWas) {
         const Account got = accountOf(*module);
         EXPECT_EQ(got.outcome, GetParam().outcome);
         EXPECT_EQ(got.number, number);
-        EXPECT_EQ(got.folder, GetParam().folderNamed ? tree.path("rec/cap") : std::string());
+        EXPECT_EQ(got.folder,
+                  GetParam().folderNamed ? normal(tree.path("rec/cap")) : std::string());
         EXPECT_EQ(got.paths.size(),
                   GetParam().folderNamed && GetParam().folderHasCameraFiles ? 1 : 0);
     }
@@ -253,7 +293,7 @@ TEST_F(Provenance, applyParamStartsTheCountsAgain) {
     EXPECT_EQ(got.number, 0);
     EXPECT_EQ(got.wraps, 0);
     // The second walk appended a, b after the first: index 3 takes b.
-    EXPECT_EQ(got.folder, tree.path("rec/b"));
+    EXPECT_EQ(got.folder, normal(tree.path("rec/b")));
 }
 
 // The properties are dynamic: the object's meta-object keeps exactly the
@@ -306,10 +346,10 @@ TEST(ProvenanceInAStation, eachPrivateInstanceTellsOfItsOwnCaptures) {
     const Account n = accountOf(*camera3N);
     EXPECT_EQ(p.number, 3);
     EXPECT_EQ(p.wraps, 1);
-    EXPECT_EQ(p.paths, texts({tree.path("rec/a/camera3P.bmp")}));
+    EXPECT_EQ(p.paths, pathTexts({tree.path("rec/a/camera3P.bmp")}));
     EXPECT_EQ(n.number, 0);
     EXPECT_EQ(n.wraps, 0);
-    EXPECT_EQ(n.paths, texts({tree.path("rec/a/camera3N.bmp")}));
+    EXPECT_EQ(n.paths, pathTexts({tree.path("rec/a/camera3N.bmp")}));
 }
 
 } // namespace
