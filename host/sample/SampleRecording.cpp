@@ -1,6 +1,7 @@
 #include "sample/SampleRecording.h"
 
 #include "CaptureSelection.h"
+#include "console/Console.h"
 #include "console/ExitStatus.h"
 #include "console/StopRequest.h"
 #include "outputs/ImageSaving.h"
@@ -9,7 +10,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -121,7 +124,12 @@ void writeSampleRecording(const SampleOptions& options) {
     const StopRequest stop;
     PartialFolder partial(names.partialPath);
     partial.create(finalPath, "the sample recording");
+    const auto begun = std::chrono::steady_clock::now();
     for (int capture = 0; capture < options.captures; ++capture) {
+        if (std::chrono::steady_clock::now() - begun > std::chrono::seconds(1)) {
+            showProgress("writing the sample recording: capture " + std::to_string(capture + 1) +
+                         " of " + std::to_string(options.captures));
+        }
         const fs::path folder = partial.path() / captureFolderName(capture);
         for (const SampleImage& sample : imagesOfOneCapture()) {
             if (stop.requested()) {
@@ -137,6 +145,7 @@ void writeSampleRecording(const SampleOptions& options) {
             }
         }
     }
+    clearProgress();
     partial.moveInto(finalPath, "the sample recording");
 }
 
