@@ -20,10 +20,7 @@
 #include <string>
 
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "support/WindowsHeaders.h"
 #else
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -22,10 +22,7 @@
 #include <vector>
 
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "support/WindowsHeaders.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

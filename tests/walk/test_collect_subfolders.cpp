@@ -6,10 +6,7 @@
 #include "support/TempTree.h"
 
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "support/WindowsHeaders.h"
 #else
 #include "support/DropPrivileges.h"
 
